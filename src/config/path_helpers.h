@@ -1,0 +1,36 @@
+#pragma once
+// Module and path helpers. Directory strings end with their separator, so a
+// file path is a directory followed directly by a file name. Both '\' and
+// '/' separate; when both occur the one nearer the end decides.
+
+#include <cstdint>
+#include <string>
+
+namespace kiv {
+
+// Stored as the thread's last-error code when a directory is asked of a path
+// without any separator.
+constexpr uint32_t PATH_ERROR_NO_SEPARATOR = 20100001;  // 0x132B3A1
+
+// Full path of the module that contains this code (the DLL, not the host
+// program), or empty. A path that does not fit in MAX_PATH gives empty.
+std::wstring GetModuleFullPath();
+// GetParentDir(GetModuleFullPath()); empty without touching the last error
+// when the module path is empty.
+std::wstring GetModuleDir();
+
+// The path up to and including its last separator; a trailing separator is
+// kept. Null or empty: empty, last error untouched. No separator: empty,
+// last error PATH_ERROR_NO_SEPARATOR.
+std::wstring GetDirOfPath(const wchar_t* path);
+// GetDirOfPath after one trailing separator has been dropped.
+std::wstring GetParentDir(const wchar_t* path);
+
+// True when the path, passed unchanged to the file search, names an existing
+// file that is not a directory. Wildcards match like the search does.
+bool IsExistingFile(const wchar_t* path);
+inline bool IsExistingFile(const std::wstring& path) { return IsExistingFile(path.c_str()); }
+
+std::wstring IntToWString(int32_t value);
+
+}  // namespace kiv

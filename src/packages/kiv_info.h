@@ -1,0 +1,23 @@
+#pragma once
+// The record of one installed platform package, and the map of installed
+// packages keyed by the normalised path of each package's executable.
+
+#include <cstdint>
+#include <map>
+#include <set>
+#include <string>
+
+namespace kiv {
+
+struct KivInfo {
+  std::set<std::wstring> srcPaths;  // normalised sources that existed when read
+  std::wstring desVersion;          // as recorded, not normalised
+  uint32_t ownedModuleFlag = 0;     // component mask
+  std::wstring spareText;           // not used by the library
+  bool spareFlag = false;           // not used by the library
+};
+
+// Keys in ascending UTF-16 code-unit order, case-sensitive.
+using KivInfoMap = std::map<std::wstring, KivInfo>;
+
+}  // namespace kiv

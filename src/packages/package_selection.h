@@ -1,0 +1,59 @@
+#pragma once
+// Choosing the installed platform package whose executable the library uses:
+// the newest package that is not older than the copy beside the library and
+// carries every optional component found beside it.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "packages/kiv_info.h"
+
+namespace kiv {
+
+// What the choice looked at, for tools that explain it. Filled only when the
+// caller passes one.
+struct SelectionTrace {
+  std::wstring historyFilePath;
+  std::wstring besideExePath;      // the platform executable beside the library
+  bool besideExeExists = false;
+  std::wstring referenceVersion;   // empty when there is none
+  bool referenceFromSources = false;
+  uint32_t moduleMask = 0;
+  struct Record {
+    std::wstring key;
+    std::wstring version;
+    uint32_t ownedModuleFlag = 0;
+    bool componentsCovered = false;
+    bool versionComparable = false;
+    bool notOlderThanReference = false;
+    bool qualifies = false;
+  };
+  std::vector<Record> records;
+  std::wstring chosenKey;          // empty when none was chosen
+  bool chosenExists = false;
+};
+
+// True when some record lists NormalizePath(exePath) among its sources;
+// version then receives that record's desVersion, else it is untouched.
+bool FindVersionBySource(const KivInfoMap& kivMap, const std::wstring& exePath, std::wstring& version);
+
+// The best qualifying record for the module mask and the reference version,
+// or kivMap.end(). Needs no file system; the existence check of the chosen
+// executable is the caller's.
+KivInfoMap::const_iterator ChooseInstalledPackage(const KivInfoMap& kivMap, uint32_t moduleMask,
+                                                  const std::wstring& referenceVersion,
+                                                  SelectionTrace* trace = nullptr);
+
+// For the library at GetModuleFullPath(), with the machine's install history,
+// under the installation mutex. On true platformPath holds the chosen
+// package's executable (its normalised key), which exists; on false it is
+// untouched.
+bool SelectInstalledPlatform(std::wstring& platformPath);
+
+// The same for a library at moduleFullPath and the history file at
+// historyFilePath (tools and tests). Takes the installation mutex too.
+bool SelectInstalledPlatformFor(const std::wstring& moduleFullPath, const std::wstring& historyFilePath,
+                                std::wstring& platformPath, SelectionTrace* trace = nullptr);
+
+}  // namespace kiv

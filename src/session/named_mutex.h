@@ -1,0 +1,51 @@
+#pragma once
+// A Win32 mutex, unnamed (process-private) or shared by name, and the
+// scoped hold that locks it for the life of a block.
+//
+// Lock waits without a time limit and does not examine the outcome: an
+// abandoned mutex counts as acquired, and on a null handle Lock returns at
+// once as if it had succeeded, so the guarded code then runs without
+// exclusion. Owners that need the exclusion check handle().
+
+#include <windows.h>
+
+namespace kiv {
+
+class NamedMutex {
+ public:
+  enum Mode { CREATE, OPEN_ONLY };
+
+  // A new unnamed mutex, not owned.
+  NamedMutex();
+  // OPEN_ONLY with a non-empty name opens an existing mutex (MUTEX_ALL_ACCESS,
+  // not inheritable) and leaves handle() null when none exists. CREATE, or a
+  // null or empty name, creates the mutex not owned, or opens it when one of
+  // that name exists.
+  NamedMutex(Mode mode, const wchar_t* name);
+  virtual ~NamedMutex();
+
+  NamedMutex(const NamedMutex&) = delete;
+  NamedMutex& operator=(const NamedMutex&) = delete;
+
+  void Lock();
+  void Unlock();
+
+  HANDLE handle() const { return handle_; }
+
+ private:
+  HANDLE handle_ = nullptr;
+};
+
+class NamedMutexLock {
+ public:
+  explicit NamedMutexLock(NamedMutex& mutex) : mutex_(mutex) { mutex_.Lock(); }
+  ~NamedMutexLock() { mutex_.Unlock(); }
+
+  NamedMutexLock(const NamedMutexLock&) = delete;
+  NamedMutexLock& operator=(const NamedMutexLock&) = delete;
+
+ private:
+  NamedMutex& mutex_;
+};
+
+}  // namespace kiv
