@@ -1,0 +1,98 @@
+/*
+ * kivclient.h - the client library's public interface.
+ *
+ * An application loads kivclient.dll (or links its import library) to use the
+ * platform process on the same machine. The library finds the platform
+ * executable, starts it when it is not running, and forwards each command
+ * to it; the platform's result codes come back unchanged.
+ *
+ * Call sequence: ClientInit once (or more) per process, then any of the
+ * commands from any thread, then one ClientUninit for every ClientInit,
+ * whatever ClientInit returned.
+ *
+ * Threads: every function may be called from any thread. The commands wait
+ * for one another (and for other processes using the same platform), so a
+ * command may wait while another caller is inside ClientInit, which can take
+ * up to about three minutes when the platform has to be started. Do not let
+ * the last ClientUninit run while another thread of the process is still
+ * inside a library call.
+ *
+ * Results are 32-bit HRESULT-style codes: 0 is success, a value with the top
+ * bit set is a failure. Besides the codes below, a command returns whatever
+ * result the platform gave for it.
+ */
+#ifndef KIVCLIENT_H_
+#define KIVCLIENT_H_
+
+#include <stdint.h>
+
+#ifdef _WIN32
+#define KIVCLIENT_API __stdcall
+#else
+#define KIVCLIENT_API
+#endif
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+typedef int32_t KIVRESULT;
+
+/* Success. */
+#define CLIENT_S_OK ((KIVRESULT)0x00000000)
+/* A result pointer that the function writes through is null; nothing else
+   was done. */
+#define CLIENT_E_INVALIDARG ((KIVRESULT)0x80070057)
+/* The library could not create its channel to the platform; every later
+   ClientInit fails the same way until the process has balanced every
+   ClientInit with ClientUninit. */
+#define CLIENT_E_NOT_INITIALIZED ((KIVRESULT)0xB47C7CA9)
+/* The platform's ready event could not be created or opened. */
+#define CLIENT_E_READY_EVENT ((KIVRESULT)0xB47C3502)
+/* The platform did not report ready within three waits of 60 seconds,
+   started by the library where it was not running. */
+#define CLIENT_E_PLATFORM_NOT_READY ((KIVRESULT)0xB47C3501)
+/* The exchange with the platform failed: no working session, the platform
+   has gone, it refused the command, or its answer could not be read. */
+#define CLIENT_E_CALL_FAILED ((KIVRESULT)0xB47C700A)
+
+/* Takes a reference to the process's connection (creating it on the first
+   call), makes sure that the platform runs, and registers the calling
+   process and thread with it. Returns 0 or the platform's result for the
+   registration, or CLIENT_E_NOT_INITIALIZED, CLIENT_E_READY_EVENT,
+   CLIENT_E_PLATFORM_NOT_READY, CLIENT_E_CALL_FAILED. The reference is taken
+   whatever the result. */
+KIVRESULT KIVCLIENT_API ClientInit(void);
+
+/* Drops one reference; the last one closes the connection. Always 0. */
+KIVRESULT KIVCLIENT_API ClientUninit(void);
+
+/* Sets *alive to 1 when the platform process is running, else 0. Returns 0,
+   or CLIENT_E_INVALIDARG when alive is null. */
+KIVRESULT KIVCLIENT_API ClientIsPlatformAlive(int32_t* alive);
+
+/* Command 1: sends value1 and value2; on success stores the platform's two
+   answers in *out1 and *out2 and returns its result. CLIENT_E_INVALIDARG
+   when out1 or out2 is null. */
+KIVRESULT KIVCLIENT_API ClientCommand1(int32_t value1, int32_t value2, int32_t* out1, int32_t* out2);
+
+/* Commands 2, 4 and 6: send the calling process's id; on a completed
+   exchange store the session value that the platform gave at the last
+   ClientInit in *valueOut and return the platform's result. On
+   CLIENT_E_CALL_FAILED *valueOut is not touched. CLIENT_E_INVALIDARG when
+   valueOut is null. */
+KIVRESULT KIVCLIENT_API ClientCommand2(int32_t* valueOut);
+KIVRESULT KIVCLIENT_API ClientCommand4(int32_t* valueOut);
+KIVRESULT KIVCLIENT_API ClientCommand6(int32_t* valueOut);
+
+/* Commands 3, 5 and 7: send the calling process's id and return the
+   platform's result. */
+KIVRESULT KIVCLIENT_API ClientCommand3(void);
+KIVRESULT KIVCLIENT_API ClientCommand5(void);
+KIVRESULT KIVCLIENT_API ClientCommand7(void);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* KIVCLIENT_H_ */
