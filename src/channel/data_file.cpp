@@ -4,7 +4,7 @@ namespace kiv {
 
 DataFileResult DecodeDataFile(const uint8_t* bytes, uint32_t count,
                               const std::function<void(ValueStream&)>& payload) {
-  ValueStream out_stream(bytes, count);
+  ValueStream out_stream(bytes, count < DATA_FILE_READ_LIMIT ? count : DATA_FILE_READ_LIMIT);
   uint32_t magic_num = 0;
   try {
     out_stream.ReadUInt32(magic_num);

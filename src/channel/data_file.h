@@ -25,9 +25,10 @@ enum class DataFileResult {
   kTruncated,    // the payload reader hit the end of the data (StreamError)
 };
 
-// Runs payload over the bytes after the magic number. A StreamError thrown by
-// the payload reader is caught here and reported as kTruncated; whatever the
-// reader stored before it stays stored.
+// Runs payload over the bytes after the magic number, within the first
+// DATA_FILE_READ_LIMIT bytes even when count is larger. A StreamError thrown
+// by the payload reader is caught here and reported as kTruncated; whatever
+// the reader stored before it stays stored.
 DataFileResult DecodeDataFile(const uint8_t* bytes, uint32_t count,
                               const std::function<void(ValueStream&)>& payload);
 

@@ -56,4 +56,11 @@ bool SelectInstalledPlatform(std::wstring& platformPath);
 bool SelectInstalledPlatformFor(const std::wstring& moduleFullPath, const std::wstring& historyFilePath,
                                 std::wstring& platformPath, SelectionTrace* trace = nullptr);
 
+// The selection over packages already read into kivMap, for a library at
+// moduleFullPath: the module mask and the executable beside the library are
+// examined now, and the chosen executable must still exist. Takes no mutex;
+// the two forms above call it while they hold the installation mutex.
+bool SelectInstalledPlatformFromMap(const KivInfoMap& kivMap, const std::wstring& moduleFullPath,
+                                    std::wstring& platformPath, SelectionTrace* trace = nullptr);
+
 }  // namespace kiv

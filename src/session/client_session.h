@@ -1,6 +1,13 @@
 #pragma once
 // The library's one connection to the platform process per process, shared
 // through a reference count (AcquireSession / ReleaseSession).
+//
+// Construction decides the platform path once and creates, under names formed
+// from it, the call lock, the request and response events and the call area;
+// a failure there leaves the session uninitialised for the rest of its life.
+// Connect starts the platform while its mutex is absent, waits for its ready
+// event and registers the calling process and thread with command 0, all
+// under the call lock.
 
 #include <windows.h>
 
@@ -8,14 +15,14 @@
 #include <memory>
 #include <string>
 
+#include "base/unique_handle.h"
 #include "channel/call_arg_list.h"
+#include "channel/call_transport.h"
 #include "session/named_mutex.h"
 
 namespace kiv {
 
 constexpr int32_t CMD_CONNECT = 0;
-constexpr uint32_t CALL_DATA_CAPACITY = 1056;  // bytes of the data field
-constexpr uint32_t CALL_AREA_SIZE = 0x20 + CALL_DATA_CAPACITY;  // 1,088
 
 // The waits of the connect and call steps. The shipped values are the
 // defaults; only the session tests change them (SetSessionTimingsForTesting).
@@ -42,21 +49,25 @@ class ClientSession {
   bool Call(int32_t command, const CallArgList& inputs, const CallArgList& outputs);
   bool IsPlatformAlive();
   int32_t GetSessionValue() const { return sessionValue; }
+  // Releases every channel object: view, mapping, response event, request
+  // event, call lock, presence mutex, in that order.
   void Close();
 
   bool IsInitialized() const { return initialized; }
   const std::wstring& PlatformPath() const { return platformPath; }
 
  private:
+  CallChannel Channel() const;
+
   bool initialized = false;
-  HANDLE hPresenceMutex = nullptr;
+  UniqueHandle hPresenceMutex;
   std::wstring platformPath;
   std::wstring platformMutexName;
   std::unique_ptr<NamedMutex> callLock;
-  HANDLE hRequestEvent = nullptr;
-  HANDLE hResponseEvent = nullptr;
-  HANDLE hCallAreaMapping = nullptr;
-  void* callAreaView = nullptr;
+  UniqueHandle hRequestEvent;
+  UniqueHandle hResponseEvent;
+  UniqueHandle hCallAreaMapping;
+  UniqueMappedView callAreaView;
   volatile int32_t* pCommandStatus = nullptr;
   volatile uint32_t* pDataSize = nullptr;
   uint8_t* pData = nullptr;
@@ -64,11 +75,16 @@ class ClientSession {
   int32_t sessionValue = 0;
 };
 
-// Process-wide session state. sessionGuard is made on first use.
+// Process-wide session state, guarded by SessionGuard(), which is made on
+// first use and destroyed when the library is unloaded. The remote calls
+// read sessionInstance without the guard.
 extern ClientSession* sessionInstance;
 extern int32_t sessionRefCount;
 NamedMutex& SessionGuard();
 
+// The first acquire builds the session with a count of 1; the release that
+// brings the count to exactly 0 destroys it. A release below 0 changes
+// nothing else.
 void AcquireSession();
 void ReleaseSession();
 

@@ -9,6 +9,8 @@
 
 #include <windows.h>
 
+#include "base/unique_handle.h"
+
 namespace kiv {
 
 class NamedMutex {
@@ -30,10 +32,11 @@ class NamedMutex {
   void Lock();
   void Unlock();
 
-  HANDLE handle() const { return handle_; }
+  // Null when the mutex could not be created or opened.
+  HANDLE handle() const { return handle_.get(); }
 
  private:
-  HANDLE handle_ = nullptr;
+  UniqueHandle handle_;
 };
 
 class NamedMutexLock {

@@ -1,0 +1,168 @@
+#include "platform/platform_server.h"
+
+#include <windows.h>
+
+#include <algorithm>
+#include <cstdio>
+
+#include "base/unique_handle.h"
+#include "channel/object_names.h"
+#include "platform/client_registry.h"
+#include "platform/exit_code.h"
+#include "platform/request_handler.h"
+#include "platform/trace_format.h"
+#include "platform/trace_log.h"
+
+namespace kiv::platform {
+namespace {
+
+// Only a name that no longer exists means the client has gone; a presence
+// mutex this process may not open still shows a living client.
+bool PresenceMutexExists(uint32_t processId) {
+  UniqueHandle mutex(::OpenMutexW(SYNCHRONIZE, FALSE, MakePresenceMutexName(processId).c_str()));
+  if (mutex) return true;
+  return ::GetLastError() != ERROR_FILE_NOT_FOUND;
+}
+
+UniqueHandle CreateChannelEvent(ObjectRole role, const std::wstring& exePath, bool manualReset) {
+  return UniqueHandle(::CreateEventW(nullptr, manualReset ? TRUE : FALSE, FALSE, MakeObjectName(role, exePath).c_str()));
+}
+
+class PlatformServer {
+ public:
+  PlatformServer(const std::wstring& exePath, const PlatformOptions& options, TraceLog& trace)
+      : exePath_(exePath), options_(options), trace_(trace), pid_(::GetCurrentProcessId()) {}
+
+  int Run() {
+    platformMutex_.reset(::CreateMutexW(nullptr, FALSE, MakePlatformMutexName(exePath_).c_str()));
+    DWORD createError = ::GetLastError();
+    if (!platformMutex_) return Leave(EXIT_CODE_NO_OBJECTS, "no-objects");
+    if (createError == ERROR_ALREADY_EXISTS) {
+      platformMutex_.reset();
+      return Leave(EXIT_CODE_ALREADY_RUNNING, "already-running");
+    }
+    if (!OpenChannel()) return Leave(EXIT_CODE_NO_OBJECTS, "no-objects");
+    ::ResetEvent(readyEvent_.get());
+
+    if (options_.neverReady) {
+      ::Sleep(options_.firstClientMs);
+      return Leave(EXIT_CODE_NORMAL, "no-client");
+    }
+    if (options_.readyDelayMs != 0) ::Sleep(options_.readyDelayMs);
+    ::SetEvent(readyEvent_.get());
+    return ServeUntilIdle();
+  }
+
+ private:
+  bool OpenChannel() {
+    requestEvent_ = CreateChannelEvent(ObjectRole::kRequestEvent, exePath_, false);
+    responseEvent_ = CreateChannelEvent(ObjectRole::kResponseEvent, exePath_, false);
+    readyEvent_ = CreateChannelEvent(ObjectRole::kReadyEvent, exePath_, true);
+    if (!requestEvent_ || !responseEvent_ || !readyEvent_) return false;
+    mapping_.reset(::CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, CALL_AREA_SIZE,
+                                        MakeObjectName(ObjectRole::kCallArea, exePath_).c_str()));
+    if (!mapping_) return false;
+    // Fails when an existing mapping of that name is smaller than the area.
+    view_.reset(::MapViewOfFile(mapping_.get(), FILE_MAP_READ | FILE_MAP_WRITE, 0, 0, CALL_AREA_SIZE));
+    return static_cast<bool>(view_);
+  }
+
+  int ServeUntilIdle() {
+    ULONGLONG emptySince = ::GetTickCount64();
+    ULONGLONG nextCheck = emptySince + options_.checkIntervalMs;
+    for (;;) {
+      ULONGLONG now = ::GetTickCount64();
+      uint32_t limit = registry_.EverRegistered() ? options_.idleExitMs : options_.firstClientMs;
+      bool exitTimerRuns = registry_.empty() && limit != kNeverMs;
+      if (exitTimerRuns && now - emptySince >= limit) {
+        if (LeaveUnlessRequestPending()) return Leave(EXIT_CODE_NORMAL, registry_.EverRegistered() ? "idle" : "no-client");
+        continue;
+      }
+      ULONGLONG timeout = nextCheck > now ? nextCheck - now : 0;
+      if (exitTimerRuns) timeout = std::min<ULONGLONG>(timeout, emptySince + limit - now);
+      DWORD waited = ::WaitForSingleObject(requestEvent_.get(), static_cast<DWORD>(timeout));
+      if (waited == WAIT_OBJECT_0) {
+        ServeOne();
+      } else if (waited != WAIT_TIMEOUT) {
+        return Leave(EXIT_CODE_NO_OBJECTS, "wait-failed");
+      }
+      now = ::GetTickCount64();
+      if (now >= nextCheck) {
+        bool hadClients = !registry_.empty();
+        for (uint32_t gone : registry_.DropAbsent(PresenceMutexExists)) {
+          if (trace_.IsOpen()) trace_.Write(FormatDropLine(TraceLog::Now(), pid_, gone));
+        }
+        if (hadClients && registry_.empty()) emptySince = now;
+        nextCheck = now + options_.checkIntervalMs;
+      }
+    }
+  }
+
+  // A client may have seen the ready event just before it was reset and
+  // already sent its request: that request is answered, and the platform
+  // stays ready.
+  bool LeaveUnlessRequestPending() {
+    ::ResetEvent(readyEvent_.get());
+    if (::WaitForSingleObject(requestEvent_.get(), 0) != WAIT_OBJECT_0) return true;
+    ::SetEvent(readyEvent_.get());
+    ServeOne();
+    return false;
+  }
+
+  void ServeOne() {
+    uint8_t* area = static_cast<uint8_t*>(view_.get());
+    RequestOutcome outcome = HandleRequest(area, options_, registry_);
+    if (trace_.IsOpen()) trace_.Write(FormatRequestLine(TraceLog::Now(), pid_, outcome));
+    if (outcome.exitWithoutAnswer) {
+      if (trace_.IsOpen())
+        trace_.Write(FormatExitLine(TraceLog::Now(), pid_, EXIT_CODE_EXIT_DURING_CALL, "exit-during-call"));
+      ::ExitProcess(EXIT_CODE_EXIT_DURING_CALL);
+    }
+    if (outcome.delayMs != 0) ::Sleep(outcome.delayMs);
+    WriteAnswer(outcome, area);
+    ::SetEvent(responseEvent_.get());
+  }
+
+  // The platform mutex goes first, so that a client that finds it absent
+  // may start a successor at once.
+  int Leave(int code, const char* reason) {
+    if (readyEvent_) ::ResetEvent(readyEvent_.get());
+    platformMutex_.reset();
+    if (trace_.IsOpen()) trace_.Write(FormatExitLine(TraceLog::Now(), pid_, code, reason));
+    return code;
+  }
+
+  const std::wstring exePath_;
+  const PlatformOptions& options_;
+  TraceLog& trace_;
+  const uint32_t pid_;
+  ClientRegistry registry_;
+
+  UniqueHandle platformMutex_;
+  UniqueHandle requestEvent_;
+  UniqueHandle responseEvent_;
+  UniqueHandle readyEvent_;
+  UniqueHandle mapping_;
+  UniqueMappedView view_;
+};
+
+}  // namespace
+
+int RunPlatform(const std::wstring& exePath, StartedBy startedBy, const std::wstring& optionsText,
+                const PlatformOptions& options) {
+  TraceLog trace;
+  if (!options.tracePath.empty() && !trace.Open(options.tracePath)) {
+    std::fprintf(stderr, "KivPlatform: cannot open the trace file %s\n", ToUtf8(options.tracePath).c_str());
+    return EXIT_CODE_NO_TRACE;
+  }
+  uint32_t pid = ::GetCurrentProcessId();
+  if (trace.IsOpen()) trace.Write(FormatStartLine(TraceLog::Now(), pid, startedBy, optionsText));
+  if (options.exitAtStart) {
+    if (trace.IsOpen()) trace.Write(FormatExitLine(TraceLog::Now(), pid, EXIT_CODE_EXIT_AT_START, "exit-at-start"));
+    return EXIT_CODE_EXIT_AT_START;
+  }
+  PlatformServer server(exePath, options, trace);
+  return server.Run();
+}
+
+}  // namespace kiv::platform

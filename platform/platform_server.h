@@ -1,0 +1,32 @@
+#pragma once
+// The platform's side of the channel: its named objects and the serving
+// loop.
+//
+// Start: the platform mutex first (an existing one means another instance
+// of the same path runs: EXIT_CODE_ALREADY_RUNNING, nothing else touched);
+// then the request event (auto-reset), the response event (auto-reset), the
+// ready event (manual-reset), each created non-signalled or opened, and the
+// 1,088-byte call area. The ready event is reset at once, since a crashed
+// predecessor may have left it set, and set when the platform can answer; a
+// request already pending is then served. The request event is never reset.
+//
+// Loop: wait on the request event for at most the check interval; serve a
+// request; every check interval drop the registered clients whose presence
+// mutex no longer exists. The process leaves by itself when no client is
+// registered for idle-exit-ms after the last one was dropped, or for
+// first-client-ms after becoming ready while none ever registered: it resets
+// the ready event, serves a request that is already pending (and then stays,
+// ready again), and otherwise closes the platform mutex before anything else.
+
+#include <string>
+
+#include "platform/platform_options.h"
+
+namespace kiv::platform {
+
+// Returns the process exit code (exit_code.h); the exit-during-call
+// behaviour ends the process from inside.
+int RunPlatform(const std::wstring& exePath, StartedBy startedBy, const std::wstring& optionsText,
+                const PlatformOptions& options);
+
+}  // namespace kiv::platform

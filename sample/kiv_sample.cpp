@@ -1,0 +1,209 @@
+// kiv-sample: what a host application does with the client library. It loads
+// kivclient.dll from its own folder at run time (no import library), takes a
+// connection, asks whether the platform runs, makes each of the seven calls
+// and lets the connection go, printing every result with its round-trip
+// time.
+//
+// Exit code: 0 when ClientInit and every call succeeded, 1 when one of them
+// failed, 2 when the library could not be loaded or lacks an export; the last
+// line says why.
+
+#include <windows.h>
+
+#include <cinttypes>
+#include <cstdio>
+#include <string>
+
+#include "base/unique_handle.h"
+#include "kivclient.h"
+
+namespace kiv {
+namespace {
+
+using NoArgFn = KIVRESULT(KIVCLIENT_API*)();
+using AliveFn = KIVRESULT(KIVCLIENT_API*)(int32_t*);
+using Command1Fn = KIVRESULT(KIVCLIENT_API*)(int32_t, int32_t, int32_t*, int32_t*);
+using ValueOutFn = KIVRESULT(KIVCLIENT_API*)(int32_t*);
+
+struct ClientLibrary {
+  UniqueModule module;
+  NoArgFn ClientInit = nullptr;
+  NoArgFn ClientUninit = nullptr;
+  AliveFn ClientIsPlatformAlive = nullptr;
+  Command1Fn ClientCommand1 = nullptr;
+  ValueOutFn ClientCommand2 = nullptr;
+  NoArgFn ClientCommand3 = nullptr;
+  ValueOutFn ClientCommand4 = nullptr;
+  NoArgFn ClientCommand5 = nullptr;
+  ValueOutFn ClientCommand6 = nullptr;
+  NoArgFn ClientCommand7 = nullptr;
+};
+
+std::wstring OwnFolder() {
+  std::wstring path(MAX_PATH, L'\0');
+  for (;;) {
+    DWORD length = ::GetModuleFileNameW(nullptr, &path[0], static_cast<DWORD>(path.size()));
+    if (length == 0) return std::wstring();
+    if (length < path.size()) {
+      path.resize(length);
+      break;
+    }
+    path.resize(path.size() * 2);
+  }
+  size_t separator = path.find_last_of(L"\\/");
+  return separator == std::wstring::npos ? std::wstring() : path.substr(0, separator + 1);
+}
+
+// GetProcAddress hands back a generic pointer; the detour through void(*)()
+// is the conversion that compilers accept between unrelated function types.
+template <typename Fn>
+bool Resolve(HMODULE module, const char* name, Fn& target) {
+  FARPROC proc = ::GetProcAddress(module, name);
+  if (proc == nullptr) {
+    std::printf("kiv-sample: failed: kivclient.dll does not export %s\n", name);
+    return false;
+  }
+  target = reinterpret_cast<Fn>(reinterpret_cast<void (*)()>(proc));
+  return true;
+}
+
+bool LoadClientLibrary(ClientLibrary& library) {
+  std::wstring dllPath = OwnFolder() + L"kivclient.dll";
+  library.module = UniqueModule(::LoadLibraryW(dllPath.c_str()));
+  if (!library.module) {
+    std::printf("kiv-sample: failed: cannot load %ls (error %lu)\n", dllPath.c_str(), ::GetLastError());
+    return false;
+  }
+  HMODULE m = library.module.get();
+  return Resolve(m, "ClientInit", library.ClientInit) && Resolve(m, "ClientUninit", library.ClientUninit) &&
+         Resolve(m, "ClientIsPlatformAlive", library.ClientIsPlatformAlive) &&
+         Resolve(m, "ClientCommand1", library.ClientCommand1) && Resolve(m, "ClientCommand2", library.ClientCommand2) &&
+         Resolve(m, "ClientCommand3", library.ClientCommand3) && Resolve(m, "ClientCommand4", library.ClientCommand4) &&
+         Resolve(m, "ClientCommand5", library.ClientCommand5) && Resolve(m, "ClientCommand6", library.ClientCommand6) &&
+         Resolve(m, "ClientCommand7", library.ClientCommand7);
+}
+
+const char* ResultName(KIVRESULT result) {
+  switch (result) {
+    case CLIENT_S_OK: return "S_OK";
+    case CLIENT_E_INVALIDARG: return "E_INVALIDARG";
+    case CLIENT_E_NOT_INITIALIZED: return "CLIENT_E_NOT_INITIALIZED";
+    case CLIENT_E_READY_EVENT: return "CLIENT_E_READY_EVENT";
+    case CLIENT_E_PLATFORM_NOT_READY: return "CLIENT_E_PLATFORM_NOT_READY";
+    case CLIENT_E_CALL_FAILED: return "CLIENT_E_CALL_FAILED";
+    default: return nullptr;
+  }
+}
+
+std::string DescribeResult(KIVRESULT result) {
+  char text[64];
+  const char* name = ResultName(result);
+  std::snprintf(text, sizeof text, "0x%08" PRIX32 "%s%s", static_cast<uint32_t>(result), name ? " " : "",
+                name ? name : "");
+  return text;
+}
+
+class RoundTripClock {
+ public:
+  RoundTripClock() { ::QueryPerformanceFrequency(&frequency_); }
+
+  // Runs call and returns its result; microseconds receives how long it took.
+  template <typename Call>
+  KIVRESULT Time(Call&& call, int64_t& microseconds) const {
+    LARGE_INTEGER start;
+    LARGE_INTEGER end;
+    ::QueryPerformanceCounter(&start);
+    KIVRESULT result = call();
+    ::QueryPerformanceCounter(&end);
+    microseconds = (end.QuadPart - start.QuadPart) * 1000000 / frequency_.QuadPart;
+    return result;
+  }
+
+ private:
+  LARGE_INTEGER frequency_;
+};
+
+// Remembers the first failed call so that the last line can name it.
+class Outcome {
+ public:
+  // detail lists what the call handed back; it is printed after the result.
+  void Report(const std::string& call, const std::string& detail, KIVRESULT result, int64_t microseconds) {
+    std::printf("%s -> %s%s (%" PRId64 " us)\n", call.c_str(), DescribeResult(result).c_str(), detail.c_str(),
+                microseconds);
+    if (result < 0) Fail(call + " returned " + DescribeResult(result));
+  }
+  void Fail(const std::string& reason) {
+    if (firstFailure_.empty()) firstFailure_ = reason;
+  }
+  bool Failed() const { return !firstFailure_.empty(); }
+  const std::string& Reason() const { return firstFailure_; }
+
+ private:
+  std::string firstFailure_;
+};
+
+std::string Field(const char* name, int32_t value) {
+  return std::string(" ") + name + "=" + std::to_string(value);
+}
+
+int RunSample() {
+  ClientLibrary library;
+  if (!LoadClientLibrary(library)) return 2;
+
+  RoundTripClock clock;
+  Outcome outcome;
+  int64_t us = 0;
+
+  KIVRESULT result = clock.Time([&] { return library.ClientInit(); }, us);
+  outcome.Report("ClientInit", "", result, us);
+  if (result >= 0) {
+    int32_t alive = -1;
+    result = clock.Time([&] { return library.ClientIsPlatformAlive(&alive); }, us);
+    outcome.Report("ClientIsPlatformAlive", Field("alive", alive), result, us);
+    if (result >= 0 && alive != 1) outcome.Fail("the platform is not alive after ClientInit");
+
+    const int32_t value1 = 7;
+    const int32_t value2 = 5;
+    int32_t out1 = 0;
+    int32_t out2 = 0;
+    result = clock.Time([&] { return library.ClientCommand1(value1, value2, &out1, &out2); }, us);
+    outcome.Report("ClientCommand1(" + std::to_string(value1) + ", " + std::to_string(value2) + ")",
+                   Field("out1", out1) + Field("out2", out2), result, us);
+
+    const auto callWithValue = [&](const char* name, ValueOutFn call) {
+      int32_t valueOut = 0;
+      KIVRESULT r = clock.Time([&] { return call(&valueOut); }, us);
+      outcome.Report(name, Field("valueOut", valueOut), r, us);
+    };
+    const auto callPlain = [&](const char* name, NoArgFn call) {
+      KIVRESULT r = clock.Time([&] { return call(); }, us);
+      outcome.Report(name, "", r, us);
+    };
+    callWithValue("ClientCommand2", library.ClientCommand2);
+    callPlain("ClientCommand3", library.ClientCommand3);
+    callWithValue("ClientCommand4", library.ClientCommand4);
+    callPlain("ClientCommand5", library.ClientCommand5);
+    callWithValue("ClientCommand6", library.ClientCommand6);
+    callPlain("ClientCommand7", library.ClientCommand7);
+  }
+
+  // Every ClientInit is balanced, whatever it returned.
+  result = clock.Time([&] { return library.ClientUninit(); }, us);
+  outcome.Report("ClientUninit", "", result, us);
+
+  if (outcome.Failed()) {
+    std::printf("kiv-sample: failed: %s\n", outcome.Reason().c_str());
+    return 1;
+  }
+  std::printf("kiv-sample: ClientInit and all calls succeeded\n");
+  return 0;
+}
+
+}  // namespace
+}  // namespace kiv
+
+int main() {
+  int exitCode = kiv::RunSample();
+  std::fflush(stdout);
+  return exitCode;
+}

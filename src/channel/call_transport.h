@@ -1,0 +1,71 @@
+#pragma once
+// One exchange with the platform process through the shared call area.
+//
+//   offset  size   field
+//   0x00    4      command_status  int32: the command in a request; the
+//                                  platform's status in its answer, negative
+//                                  when the command was not carried out
+//   0x04    12     reserved
+//   0x10    4      data_size       uint32: bytes of encoded values in data
+//   0x14    12     reserved
+//   0x20    1,056  data            the inputs (request) or the outputs
+//                                  (answer) as one value stream
+//
+// Both integers are little-endian. An exchange runs under the call lock:
+// write the command, encode the inputs into data and their byte count into
+// data_size, reset the response event, set the request event, wait for the
+// response event, reject a negative status, decode the outputs. While it
+// waits, the exchange checks after every answer slice that the platform
+// mutex still exists and gives up when it has gone; there is no other limit.
+
+#include <windows.h>
+
+#include <cstdint>
+
+#include "channel/call_arg_list.h"
+#include "session/named_mutex.h"
+
+namespace kiv {
+
+constexpr uint32_t CALL_COMMAND_STATUS_OFFSET = 0x00;
+constexpr uint32_t CALL_DATA_SIZE_OFFSET = 0x10;
+constexpr uint32_t CALL_DATA_OFFSET = 0x20;
+constexpr uint32_t CALL_DATA_CAPACITY = 1056;                           // bytes of the data field
+constexpr uint32_t CALL_AREA_SIZE = CALL_DATA_OFFSET + CALL_DATA_CAPACITY;  // 1,088
+
+// The channel objects of one exchange, owned elsewhere (by the session).
+// Every member must be set; the answer slice bounds how long a caller keeps
+// waiting after the platform process has gone.
+struct CallChannel {
+  NamedMutex* callLock = nullptr;
+  HANDLE requestEvent = nullptr;
+  HANDLE responseEvent = nullptr;
+  volatile int32_t* commandStatus = nullptr;
+  volatile uint32_t* dataSize = nullptr;
+  uint8_t* data = nullptr;
+  uint32_t dataCapacity = CALL_DATA_CAPACITY;
+  const wchar_t* platformMutexName = nullptr;
+  uint32_t answerSliceMs = 1000;
+};
+
+// Points the channel's three field pointers into a mapped call area.
+void AttachCallArea(CallChannel& channel, void* callArea);
+
+// True when the platform answered with a status of 0 or more and every
+// output was decoded. False when the inputs do not fit in the data field
+// (the platform is not signalled and data_size keeps the capacity), when the
+// platform has gone, on a negative status (outputs untouched), on an answer
+// whose data_size exceeds the capacity (nothing is read), and on an answer
+// too short for the outputs (those before the missing one are stored).
+// Encodes and decodes in place in the call area and allocates nothing.
+bool ExchangeCall(const CallChannel& channel, int32_t command, const CallArgList& inputs,
+                  const CallArgList& outputs);
+
+// True when the platform mutex exists, checked under the call lock so that
+// the answer never falls inside another exchange.
+bool IsPlatformAliveOn(const CallChannel& channel);
+
+// True when a mutex of that name exists; the handle is closed at once.
+bool IsPlatformMutexPresent(const wchar_t* platformMutexName);
+
+}  // namespace kiv

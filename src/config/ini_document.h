@@ -1,0 +1,147 @@
+#pragma once
+// An INI-like document of UTF-16LE text, held in memory and looked up by
+// section and key.
+//
+// File format:
+//
+//   bytes      UTF-16 little-endian, one 16-bit unit per character. An
+//              optional byte order mark FF FE at the very start is skipped.
+//              An odd last byte is ignored, like the end of the file.
+//   lines      end at LF (0x000A). CR (0x000D) is dropped wherever it
+//              occurs. The last line needs no LF.
+//   a line is, by the first rule that applies:
+//     1. "[" at index 0 and its last "]" at index 2 or later: a section
+//        header. The name is everything between that "[" and the last "]",
+//        unchanged; anything after the last "]" is ignored. The section is
+//        registered even when no key follows.
+//     2. no "=": ignored (empty lines, comments).
+//     3. "=" before any section header: ignored.
+//     4. otherwise a key line: the key is everything before the first "=",
+//        the value everything after it, cut before its LAST "#" when it
+//        holds one ("a=1#2#3" stores "1#2").
+//   Nothing is trimmed: spaces and tabs belong to names, keys and values.
+//   No quotes, escapes or continuation lines. A repeated header continues
+//   its section; a repeated key replaces the value and keeps its position.
+//   Names match exactly, by UTF-16 unit (case-sensitive).
+//
+// On a system whose wchar_t is wider than 16 bits each unit still becomes
+// one wchar_t; surrogate pairs are not combined.
+
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace kiv {
+
+// Items in the order their names first appeared, with a sorted index from
+// name to position. Items are only appended, so a position stays valid until
+// the whole map is cleared. Item must be found by NameOf(item) (ADL).
+template <typename Item>
+class OrderedMap {
+ public:
+  std::vector<Item> items;
+  std::map<std::wstring, int32_t> index;
+
+  // The position of the item named name, appended (with its other fields
+  // empty) when missing. created is set to true when the item is new and
+  // left alone otherwise.
+  int32_t FindOrAdd(const std::wstring& name, bool& created) {
+    auto found = index.find(name);
+    if (found != index.end()) return found->second;
+    created = true;
+    items.emplace_back();
+    NameOf(items.back()) = name;
+    const int32_t position = static_cast<int32_t>(items.size() - 1);
+    index.emplace(name, position);
+    return position;
+  }
+
+  // The position of name, or -1.
+  int32_t IndexOf(const std::wstring& name) const {
+    auto found = index.find(name);
+    return found == index.end() ? -1 : found->second;
+  }
+
+  // Throws std::out_of_range for a position outside items.
+  Item& At(int32_t position) { return items.at(CheckedPosition(position)); }
+  const Item& At(int32_t position) const { return items.at(CheckedPosition(position)); }
+
+  size_t Size() const noexcept { return items.size(); }
+  void Clear() noexcept {
+    items.clear();
+    index.clear();
+  }
+
+ private:
+  static size_t CheckedPosition(int32_t position) {
+    if (position < 0) throw std::out_of_range("OrderedMap: negative position");
+    return static_cast<size_t>(position);
+  }
+};
+
+struct IniEntry {
+  std::wstring keyName;
+  std::wstring value;
+};
+inline std::wstring& NameOf(IniEntry& entry) { return entry.keyName; }
+
+struct IniSection {
+  std::wstring sectionName;
+  OrderedMap<IniEntry> keys;
+};
+inline std::wstring& NameOf(IniSection& section) { return section.sectionName; }
+
+// Yields the 16-bit units of a document one at a time. Next returns false at
+// the end of the data and on a read error; reading stops there either way.
+class Utf16UnitReader {
+ public:
+  virtual ~Utf16UnitReader() = default;
+  virtual bool Next(uint16_t& unit) = 0;
+};
+
+class IniDocument {
+ public:
+  IniDocument() = default;
+  virtual ~IniDocument();
+
+  // Replaces the content with the file's. False only when the file cannot
+  // be opened, which leaves the document empty; a read error part-way keeps
+  // the lines read before it. Windows only (ini_document_file.cpp).
+  bool Load(const std::wstring& path);
+  // Replaces the content with that of the bytes (the whole file as stored).
+  // Always true: the bytes are there to be read.
+  bool LoadFromBytes(const uint8_t* bytes, size_t count);
+  // Replaces the content with what reader yields until it returns false.
+  void LoadFromUnits(Utf16UnitReader& reader);
+
+  void Clear() noexcept;
+
+  // The stored value, even when empty; a copy of defaultValue when the
+  // section or the key is missing.
+  std::wstring GetString(const std::wstring& section, const std::wstring& key,
+                         const std::wstring& defaultValue) const;
+
+  // defaultValue when the section or the key is missing. Otherwise the
+  // value's decimal number: leading white space (iswspace) skipped, one
+  // optional sign, ASCII digits up to the first other character; no digits
+  // gives 0, so a value that is present but not a number gives 0, not the
+  // default. A number outside the int32_t range saturates to INT32_MIN or
+  // INT32_MAX.
+  int32_t GetInt(const std::wstring& section, const std::wstring& key, int32_t defaultValue) const;
+
+  // Creates the section and the key as needed and stores value.
+  void SetValue(const std::wstring& section, const std::wstring& key, const std::wstring& value);
+
+  const OrderedMap<IniSection>& Sections() const noexcept { return sections; }
+
+ protected:
+  OrderedMap<IniSection> sections;
+};
+
+// The integer conversion of GetInt, for any text.
+int32_t ParseDecimalInt32(const std::wstring& text);
+
+}  // namespace kiv

@@ -1,0 +1,30 @@
+#pragma once
+// The use-Kiv file beside the library pins the platform executable. It is a
+// data file (channel/data_file.h), one value stream from its first byte:
+//
+//   uint32  magic        DATA_FILE_MAGIC (0x65EF0), 4 bytes LSB first
+//   string  storedPath   uint32 byte count n (LSB first), then n bytes: the
+//                        full path of the platform executable as 8-bit text
+//                        in the reader's ANSI code page; no terminator
+//   ...                  anything after the string is ignored
+//
+// Only the first DATA_FILE_READ_LIMIT (65,536) bytes are read, so the whole
+// file must fit in them.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "channel/data_file.h"
+
+namespace kiv {
+
+// storedPath is assigned only when the result is kComplete; on any other
+// result it keeps what it held.
+DataFileResult DecodeUseKivFile(const uint8_t* bytes, uint32_t count, std::string& storedPath);
+
+// The bytes of a use-Kiv file holding storedPath. Throws StreamError when the
+// file would not fit in DATA_FILE_READ_LIMIT bytes.
+std::vector<uint8_t> EncodeUseKivFile(const std::string& storedPath);
+
+}  // namespace kiv

@@ -1,0 +1,93 @@
+#pragma once
+// The install history file: the platform packages installed on the machine.
+// It is a data file (channel/data_file.h) in the value stream encoding
+// (channel/value_stream.h):
+//
+//   uint32   magic              DATA_FILE_MAGIC (0x65EF0); else: no file
+//   uint32   count              number of package records that follow
+//   record   count times:
+//     string   dstPath          full path of the package's platform executable
+//     string   version          its version text (packages/version.h)
+//     uint32   ownedModuleFlag  component mask of the package
+//                               (COMPONENT_* in config/fixed_names.h)
+//     uint32   srcCount         number of source paths that follow
+//     string   srcPath          srcCount times: a platform executable the
+//                               package was installed from
+//
+// Strings are 8-bit text in the ANSI code page of the reading thread. Only
+// the first DATA_FILE_READ_LIMIT (65,536) bytes take part; bytes after the
+// last record are ignored. A writer holds the installation mutex
+// (GetRegMutexName) while it changes the file.
+//
+// Decoding, record by record:
+// - paths are converted to UTF-16 first and normalised after that
+//   (packages/normalize_path.h);
+// - a source that does not exist is left out, a repeated one kept once;
+// - a record whose destination does not exist is read completely and
+//   dropped, so the next record starts at the right place;
+// - a stored record replaces the whole of an earlier one with the same
+//   destination; map entries the file does not mention stay;
+// - when the data ends inside a value, the records stored before stay and
+//   the one being decoded is dropped.
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "channel/data_file.h"
+#include "packages/kiv_info.h"
+
+namespace kiv {
+
+// What the decoder met, for tools that show why a file gives the map it
+// gives.
+struct HistoryTraceEvent {
+  enum class Kind {
+    kRecordStored,   // path: the destination, now a key of the map
+    kRecordDropped,  // path: the destination, which does not exist
+    kSourceLeftOut,  // path: the source, which does not exist
+    kStopped,        // the data ended inside the value named by field
+  };
+  Kind kind = Kind::kStopped;
+  uint32_t recordIndex = 0;  // 0-based; for kStopped in "count" it is 0
+  uint32_t offset = 0;       // file offset of the record, or for kStopped of the value
+  const char* field = "";    // kStopped: "count", "dstPath", "version",
+                             // "ownedModuleFlag", "srcCount" or "srcPath"
+  std::wstring path;
+};
+
+// The decoder's view of the machine. The Windows reader passes
+// IsExistingFile and AnsiToWide; tests and fuzzers answer from memory.
+struct HistoryDecodeEnv {
+  // True for an existing file that is not a directory.
+  std::function<bool(const std::wstring&)> fileExists;
+  // The reading thread's ANSI code page to UTF-16.
+  std::function<std::wstring(const std::string&)> toWide;
+  // Optional.
+  std::function<void(const HistoryTraceEvent&)> trace;
+};
+
+// Adds the records in bytes (the whole file as loaded; only the first
+// DATA_FILE_READ_LIMIT bytes are looked at) to kivMap. kNotDataFile leaves
+// kivMap unchanged; kTruncated keeps what was stored before the data ended.
+DataFileResult DecodeInstallHistory(const uint8_t* bytes, uint32_t count, KivInfoMap& kivMap,
+                                    const HistoryDecodeEnv& env);
+
+// Writer side, for installers, tools and tests. Texts are already in the
+// reader's ANSI code page.
+struct HistoryRecord {
+  std::string dstPath;
+  std::string version;
+  uint32_t ownedModuleFlag = 0;
+  std::vector<std::string> srcPaths;
+};
+
+// One record, at the stream's position.
+void WriteHistoryRecord(ValueStream& in_stream, const HistoryRecord& record);
+
+// The whole file. Throws StreamError when it would exceed
+// DATA_FILE_READ_LIMIT bytes.
+std::vector<uint8_t> EncodeInstallHistory(const std::vector<HistoryRecord>& records);
+
+}  // namespace kiv

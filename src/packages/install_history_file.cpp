@@ -1,0 +1,28 @@
+#include "packages/install_history_file.h"
+
+#include <cstdint>
+#include <vector>
+
+#include "channel/data_file_loader.h"
+#include "config/ansi_text.h"
+#include "config/path_helpers.h"
+#include "packages/install_history.h"
+
+namespace kiv {
+
+void ReadKivInfoFile(KivInfoMap& kivMap, const std::wstring& path) {
+  if (!IsExistingFile(path)) return;
+  std::vector<uint8_t> buf;
+  if (!LoadDataFile(path, buf)) return;
+
+  HistoryDecodeEnv env;
+  // A decoded path with an embedded NUL would be tested only up to the NUL
+  // but stored whole; it names no file.
+  env.fileExists = [](const std::wstring& candidate) {
+    return candidate.find(L'\0') == std::wstring::npos && IsExistingFile(candidate);
+  };
+  env.toWide = [](const std::string& text) { return AnsiToWide(text); };
+  DecodeInstallHistory(buf.data(), static_cast<uint32_t>(buf.size()), kivMap, env);
+}
+
+}  // namespace kiv

@@ -1,0 +1,80 @@
+#include "packages/package_selection.h"
+
+#include "config/component_mask.h"
+#include "config/fixed_names.h"
+#include "config/install_data_dir.h"
+#include "config/path_helpers.h"
+#include "packages/file_version.h"
+#include "packages/install_history_file.h"
+#include "session/named_mutex.h"
+
+namespace kiv {
+namespace {
+
+// The caller holds the installation mutex; kivMap is destroyed here, before
+// the caller's lock releases it.
+bool ReadHistoryAndSelect(const std::wstring& moduleFullPath, const std::wstring& historyFilePath,
+                          std::wstring& platformPath, SelectionTrace* trace) {
+  if (trace != nullptr) trace->historyFilePath = historyFilePath;
+  KivInfoMap kivMap;
+  ReadKivInfoFile(kivMap, historyFilePath);
+  return SelectInstalledPlatformFromMap(kivMap, moduleFullPath, platformPath, trace);
+}
+
+}  // namespace
+
+bool SelectInstalledPlatformFromMap(const KivInfoMap& kivMap, const std::wstring& moduleFullPath,
+                                    std::wstring& platformPath, SelectionTrace* trace) {
+  const uint32_t moduleMask = GetComponentMaskOfModule(moduleFullPath);
+  const std::wstring tsCurKivDir = GetDirOfPath(moduleFullPath.c_str());
+  const std::wstring tsCurExeFullPath = tsCurKivDir + GetPlatformExeName();
+
+  std::wstring tskivVersion;
+  const bool found = FindVersionBySource(kivMap, tsCurExeFullPath, tskivVersion);
+  const bool besideExeExists = IsExistingFile(tsCurExeFullPath);
+  if (trace != nullptr) {
+    trace->besideExePath = tsCurExeFullPath;
+    trace->besideExeExists = besideExeExists;
+    trace->referenceFromSources = !besideExeExists && found;
+    trace->moduleMask = moduleMask;
+    trace->referenceVersion.clear();
+    trace->records.clear();
+    trace->chosenKey.clear();
+    trace->chosenExists = false;
+  }
+  // The copy beside the library outranks what the history says it was.
+  if (besideExeExists) {
+    tskivVersion = GetFileVersionString(tsCurExeFullPath, L'.');
+  } else if (!found) {
+    return false;
+  }
+
+  const auto max = ChooseInstalledPackage(kivMap, moduleMask, tskivVersion, trace);
+  if (max == kivMap.end()) return false;
+  // A best package whose executable has gone since the history was read ends
+  // the selection: the next best is not tried.
+  const std::wstring& path = max->first;
+  if (!IsExistingFile(path)) return false;
+  if (trace != nullptr) trace->chosenExists = true;
+  platformPath = path;
+  return true;
+}
+
+bool SelectInstalledPlatformFor(const std::wstring& moduleFullPath, const std::wstring& historyFilePath,
+                                std::wstring& platformPath, SelectionTrace* trace) {
+  NamedMutex reg_mutex(NamedMutex::CREATE, GetRegMutexName().c_str());
+  NamedMutexLock lock(reg_mutex);
+  return ReadHistoryAndSelect(moduleFullPath, historyFilePath, platformPath, trace);
+}
+
+bool SelectInstalledPlatform(std::wstring& platformPath) {
+  // Taken before the installation data directory is determined, and held
+  // until the choice is known.
+  NamedMutex reg_mutex(NamedMutex::CREATE, GetRegMutexName().c_str());
+  NamedMutexLock lock(reg_mutex);
+  const std::wstring tsKivInstallDstDir = GetKivInstallDstDir();
+  const std::wstring tsKivInStallHistoryFileFullPath = GetKivInstallHistoryFilePath(tsKivInstallDstDir);
+  return ReadHistoryAndSelect(GetModuleFullPath(), tsKivInStallHistoryFileFullPath, platformPath, nullptr);
+}
+
+}  // namespace kiv

@@ -1,0 +1,33 @@
+#include "session/platform_process.h"
+
+#include <windows.h>
+
+#include "base/unique_handle.h"
+#include "config/path_helpers.h"
+
+namespace kiv {
+
+bool StartPlatformProcess(const std::wstring& platformPath, const wchar_t* parameter, uint32_t reserved) {
+  (void)reserved;
+  if (platformPath.empty()) return false;
+
+  // CreateProcessW may write into the command line, so it gets its own copy.
+  std::wstring commandLine = L"\"" + platformPath + L"\"";
+  if (parameter != nullptr && parameter[0] != L'\0') {
+    commandLine += L' ';
+    commandLine += parameter;
+  }
+  const std::wstring folder = GetDirOfPath(platformPath.c_str());
+
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION started{};
+  if (!::CreateProcessW(platformPath.c_str(), &commandLine[0], nullptr, nullptr, FALSE, CREATE_NO_WINDOW,
+                        nullptr, folder.empty() ? nullptr : folder.c_str(), &startup, &started))
+    return false;
+  UniqueHandle process(started.hProcess);
+  UniqueHandle thread(started.hThread);
+  return true;
+}
+
+}  // namespace kiv

@@ -1,0 +1,97 @@
+#!/usr/bin/env bash
+# Checks what a loader and an application see of a built binary, from its
+# PE headers as objdump -p prints them:
+#
+#   dll_contract_check.sh OBJDUMP BINARY library|program
+#
+# Both kinds: a 32-bit (PE32) i386 image that imports Windows system DLLs
+# only, never the compiler's runtime DLLs (libstdc++, libgcc, winpthread).
+# library: also a DLL exporting exactly the ten functions of the public
+# header under their plain names (no stdcall "@N" decoration, no leading
+# underscore, no extra or ordinal-only entries), carrying a version resource.
+# program: also not a DLL.
+#
+# Prints every fault found and exits 1 when there is one.
+set -uo pipefail
+
+if [ $# -ne 3 ] || { [ "$3" != library ] && [ "$3" != program ]; }; then
+  echo "usage: $0 OBJDUMP BINARY library|program" >&2
+  exit 2
+fi
+objdump=$1
+binary=$2
+kind=$3
+name=$(basename "$binary")
+
+if [ ! -f "$binary" ]; then
+  echo "$name: not built ($binary)"
+  exit 1
+fi
+if ! headers=$("$objdump" -p "$binary" 2>&1); then
+  echo "$name: objdump cannot read it:"
+  echo "$headers"
+  exit 1
+fi
+
+faults=0
+fault() {
+  echo "$name: $*"
+  faults=$((faults + 1))
+}
+
+grep -q 'file format pei-i386$' <<<"$headers" || fault "not an i386 PE image: $(grep -m1 'file format' <<<"$headers")"
+grep -Eq '^Magic[[:space:]]+010b[[:space:]]+\(PE32\)' <<<"$headers" || fault "not PE32: $(grep -m1 '^Magic' <<<"$headers")"
+
+# The characteristics are listed one per line after their hex value, up to
+# the first empty line.
+characteristics=$(sed -n '/^Characteristics/,/^$/p' <<<"$headers")
+if [ "$kind" = library ]; then
+  grep -qx $'\tDLL' <<<"$characteristics" || fault "not marked as a DLL"
+else
+  grep -qx $'\tDLL' <<<"$characteristics" && fault "marked as a DLL"
+fi
+
+# Windows system DLLs that a binary of this project may reasonably import.
+system_dll='^(kernel32|kernelbase|ntdll|user32|gdi32|advapi32|shell32|shlwapi|ole32|oleaut32|version|msvcrt|ucrtbase|ws2_32|psapi|userenv|bcrypt|api-ms-win-[a-z0-9-]+)\.dll$'
+imports=$(sed -n 's/^\tDLL Name: //p' <<<"$headers")
+[ -n "$imports" ] || fault "imports nothing (objdump output not understood?)"
+while IFS= read -r dll; do
+  [ -n "$dll" ] || continue
+  lower=$(tr '[:upper:]' '[:lower:]' <<<"$dll")
+  if [[ "$lower" =~ (libstdc|libgcc|winpthread|mingw) ]]; then
+    fault "imports the compiler runtime DLL $dll (link it statically)"
+  elif ! [[ "$lower" =~ $system_dll ]]; then
+    fault "imports $dll, which is not a Windows system DLL"
+  fi
+done <<<"$imports"
+
+if [ "$kind" = library ]; then
+  expected=$(printf '%s\n' ClientInit ClientUninit ClientIsPlatformAlive \
+    ClientCommand1 ClientCommand2 ClientCommand3 ClientCommand4 ClientCommand5 ClientCommand6 ClientCommand7 | sort)
+  # Names are listed after "[Ordinal/Name Pointer] Table", one "[ i] name" a
+  # line, up to the first empty line.
+  exported=$(sed -n '/^\[Ordinal\/Name Pointer\] Table/,/^$/s/^\t\[ *[0-9]*\] //p' <<<"$headers" | sort)
+  if [ "$exported" != "$expected" ]; then
+    missing=$(comm -23 <(echo "$expected") <(echo "$exported") | tr '\n' ' ')
+    extra=$(comm -13 <(echo "$expected") <(echo "$exported") | tr '\n' ' ')
+    fault "exported names differ from the public interface; missing: [${missing% }] unexpected: [${extra% }]"
+  fi
+  address_entries=$(sed -n 's/^\tExport Address Table[[:space:]]*\([0-9a-fA-F]*\)$/\1/p' <<<"$headers" | head -1)
+  if [ -z "$address_entries" ] || [ $((16#$address_entries)) -ne 10 ]; then
+    fault "export address table has ${address_entries:-no} entries (hex), expected 10 (no ordinal-only exports)"
+  fi
+
+  if ! grep -Eq '^Entry 2 [0-9a-f]{8} [0-9a-f]*[1-9a-f][0-9a-f]* Resource Directory' <<<"$headers"; then
+    fault "has no resource directory"
+  fi
+  # The version resource's key, in the UTF-16LE in which resources store it.
+  if ! LC_ALL=C grep -aqP 'V\x00S\x00_\x00V\x00E\x00R\x00S\x00I\x00O\x00N\x00_\x00I\x00N\x00F\x00O\x00' "$binary"; then
+    fault "has no version resource (VS_VERSION_INFO)"
+  fi
+fi
+
+if [ $faults -ne 0 ]; then
+  echo "$name: $faults fault(s)"
+  exit 1
+fi
+echo "$name: ok ($kind; imports: $(tr '\n' ' ' <<<"$imports"))"

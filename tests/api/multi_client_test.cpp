@@ -1,0 +1,77 @@
+// Several client processes, each with several threads, share one platform
+// through the real kivclient.dll: every answer must reach the caller that
+// asked for it, and no call may fail.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <iostream>
+#include <memory>
+#include <set>
+
+#include "client_app_folder.h"
+
+namespace kiv::test {
+namespace {
+
+constexpr int kProcesses = 2;
+constexpr int kThreadsPerProcess = 8;
+constexpr int kCommand1CallsPerThread = 150;
+// Each ClientCommand1 call is followed by one of commands 2 to 7.
+constexpr int kCallsPerProcess = kThreadsPerProcess * kCommand1CallsPerThread * 2;
+
+TEST(MultiClient, ConcurrentProcessesAndThreadsEachGetTheirOwnAnswers) {
+  ClientAppFolder app("kiv-multi-client");
+  app.CopyIn(BuiltBinary(L"kivclient.dll"));
+  app.CopyIn(BuiltBinary(L"KivPlatform.exe"));
+  app.PinLocalPlatform();
+  ScratchDir outputs("kiv-multi-client-out");
+  const auto trace = outputs.path() / "platform-trace.txt";
+  // Inherited by the clients and through them by the platform they start.
+  ScopedEnvironmentVariable platformOptions(L"KIV_PLATFORM_OPTIONS", L"trace=" + trace.wstring());
+
+  // Both processes find the platform absent and race to start it; the call
+  // lock lets one start it and the other wait for ready.
+  std::vector<std::unique_ptr<ChildProcess>> clients;
+  for (int i = 0; i < kProcesses; ++i) {
+    clients.push_back(std::make_unique<ChildProcess>(
+        MultiClientProgram(),
+        std::vector<std::wstring>{app.path().wstring(), std::to_wstring(kThreadsPerProcess),
+                                  std::to_wstring(kCommand1CallsPerThread)},
+        outputs.path() / ("client" + std::to_string(i) + ".txt")));
+  }
+
+  auto started = std::chrono::steady_clock::now();
+  std::set<std::string> sessionValues;
+  for (int i = 0; i < kProcesses; ++i) {
+    SCOPED_TRACE("client " + std::to_string(i));
+    const ChildProcess& client = *clients[static_cast<size_t>(i)];
+    ASSERT_TRUE(client.Wait(100000)) << "still running after 100 s; output so far:\n" << client.Output();
+    const std::string output = client.Output();
+    const auto report = ParseReport(output);
+    EXPECT_EQ(client.ExitCode(), 0u) << output;
+    EXPECT_EQ(ReportValue(report, "init_result"), "0x00000000") << output;
+    EXPECT_EQ(ReportValue(report, "calls"), std::to_string(kCallsPerProcess)) << output;
+    EXPECT_EQ(ReportValue(report, "command1_calls"), std::to_string(kThreadsPerProcess * kCommand1CallsPerThread))
+        << output;
+    EXPECT_EQ(ReportValue(report, "wrong_answers"), "0") << output;
+    EXPECT_EQ(ReportValue(report, "failures"), "0") << output;
+    EXPECT_EQ(report.count("failure_code"), 0u) << output;
+    EXPECT_EQ(ReportValue(report, "not_alive"), "0") << output;
+    sessionValues.insert(ReportValue(report, "session_value"));
+    std::cout << "client " << i << ": longest call " << ReportValue(report, "longest_call_us") << " us\n";
+  }
+  auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
+  std::cout << kProcesses * kCallsPerProcess << " calls from " << kProcesses << " processes in " << elapsed.count()
+            << " ms\n";
+
+  // The reference platform numbers its clients in the order they first
+  // connect: each process must have kept the answer to its own connect.
+  EXPECT_EQ(sessionValues, (std::set<std::string>{"1", "2"}));
+  // However the two connects interleaved, the library started the platform
+  // once: the second connect found it running.
+  EXPECT_EQ(CountTraceLines(trace, " start "), 1u) << ReadWholeFile(trace);
+}
+
+}  // namespace
+}  // namespace kiv::test

@@ -1,0 +1,272 @@
+#include "packages/install_history.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "packages/normalize_path.h"
+
+namespace kiv {
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+// Stands in for a thread ANSI code page: bytes widen as Latin-1, except that
+// 0x83 is a double-byte lead byte and 0x83 t becomes U+3000 + t.
+std::wstring FakeAnsiToWide(const std::string& text) {
+  std::wstring wide;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const unsigned char byte = static_cast<unsigned char>(text[i]);
+    if (byte == 0x83 && i + 1 < text.size()) {
+      wide += static_cast<wchar_t>(0x3000 + static_cast<unsigned char>(text[++i]));
+    } else {
+      wide += static_cast<wchar_t>(byte);
+    }
+  }
+  return wide;
+}
+
+HistoryDecodeEnv EnvWith(const std::set<std::wstring>& existingFiles,
+                         std::vector<HistoryTraceEvent>* events = nullptr) {
+  HistoryDecodeEnv env;
+  env.fileExists = [existingFiles](const std::wstring& path) { return existingFiles.count(path) != 0; };
+  env.toWide = FakeAnsiToWide;
+  if (events) env.trace = [events](const HistoryTraceEvent& e) { events->push_back(e); };
+  return env;
+}
+
+DataFileResult Decode(const Bytes& bytes, KivInfoMap& kivMap, const HistoryDecodeEnv& env) {
+  return DecodeInstallHistory(bytes.data(), static_cast<uint32_t>(bytes.size()), kivMap, env);
+}
+
+std::string Narrow(const std::wstring& text) {
+  std::string out;
+  for (wchar_t ch : text) {
+    if (ch >= 0x20 && ch < 0x7F) {
+      out += static_cast<char>(ch);
+    } else {
+      char escaped[16];
+      std::snprintf(escaped, sizeof escaped, "\\u%04X", static_cast<unsigned>(ch));
+      out += escaped;
+    }
+  }
+  return out;
+}
+
+// One line per entry, so that a mismatch shows which field differs.
+std::string Describe(const KivInfoMap& kivMap) {
+  std::string text;
+  for (const auto& [key, info] : kivMap) {
+    text += Narrow(key) + " version=" + Narrow(info.desVersion) + " mask=" + std::to_string(info.ownedModuleFlag) +
+            " sources={";
+    for (const std::wstring& source : info.srcPaths) text += Narrow(source) + ";";
+    text += "}\n";
+  }
+  return text;
+}
+
+KivInfo Info(const std::wstring& version, uint32_t mask, std::set<std::wstring> sources) {
+  KivInfo info;
+  info.desVersion = version;
+  info.ownedModuleFlag = mask;
+  info.srcPaths = std::move(sources);
+  return info;
+}
+
+Bytes WithCount(uint32_t count, const std::vector<HistoryRecord>& records) {
+  return EncodeDataFile([&](ValueStream& in_stream) {
+    in_stream.WriteUInt32(count);
+    for (const HistoryRecord& record : records) WriteHistoryRecord(in_stream, record);
+  });
+}
+
+Bytes FirstBytes(Bytes bytes, size_t count) {
+  bytes.resize(count);
+  return bytes;
+}
+
+Bytes Concat(Bytes first, const Bytes& second) {
+  first.insert(first.end(), second.begin(), second.end());
+  return first;
+}
+
+// Paths as a writer puts them in the file, and their stored form.
+const char* const kDstA = "C:\\Kiv\\A\\KivPlatform.exe";
+const wchar_t* const kKeyA = L"c:\\kiv\\a\\kivplatform.exe";
+const char* const kDstB = "C:/Kiv/B/KivPlatform.exe";
+const wchar_t* const kKeyB = L"c:\\kiv\\b\\kivplatform.exe";
+const char* const kSrc1 = "D:\\Setup\\KivPlatform.exe";
+const wchar_t* const kSrcKey1 = L"d:\\setup\\kivplatform.exe";
+const char* const kSrc2 = "E:\\App\\KivPlatform.exe";
+const wchar_t* const kSrcKey2 = L"e:\\app\\kivplatform.exe";
+const char* const kMissing = "C:\\Gone\\KivPlatform.exe";
+
+const std::set<std::wstring> kExisting = {kKeyA, kKeyB, kSrcKey1, kSrcKey2};
+
+const HistoryRecord kRecordA = {kDstA, "1.0", 0x3, {kSrc1}};
+const HistoryRecord kRecordB = {kDstB, "2.0.1", 0xF, {}};
+
+TEST(DecodeInstallHistoryTest, RecordsKeptDroppedAndReplaced) {
+  const KivInfoMap kEarlier = {{L"c:\\old\\kivplatform.exe", Info(L"0.9", 0x1, {})}};
+  KivInfoMap earlierPlusA = kEarlier;
+  earlierPlusA[kKeyA] = Info(L"1.0", 0x3, {kSrcKey1});
+  const KivInfoMap kOnlyA = {{kKeyA, Info(L"1.0", 0x3, {kSrcKey1})}};
+  const KivInfoMap kAAndB = {{kKeyA, Info(L"1.0", 0x3, {kSrcKey1})}, {kKeyB, Info(L"2.0.1", 0xF, {})}};
+
+  Bytes wrongMagic(64);
+  {
+    ValueStream in_stream(wrongMagic.data(), static_cast<uint32_t>(wrongMagic.size()), STREAM_WRITE);
+    in_stream.WriteUInt32(DATA_FILE_MAGIC + 1);
+    in_stream.WriteUInt32(1);
+    WriteHistoryRecord(in_stream, kRecordB);
+    wrongMagic.resize(in_stream.BytesUsed());
+  }
+  const Bytes oneRecord = EncodeInstallHistory({kRecordA});
+  const HistoryRecord twoSources = {kDstB, "2.0.1", 0xF, {kSrc1, kSrc2}};
+  const Bytes cutInSources = FirstBytes(EncodeInstallHistory({kRecordA, twoSources}),
+                                        EncodeInstallHistory({kRecordA, twoSources}).size() - 2);
+
+  struct Case {
+    const char* name;
+    Bytes bytes;
+    KivInfoMap before;
+    DataFileResult result;
+    KivInfoMap expected;
+  };
+  const Case cases[] = {
+      {"wrong magic", wrongMagic, kEarlier, DataFileResult::kNotDataFile, kEarlier},
+      {"empty", {}, kEarlier, DataFileResult::kNotDataFile, kEarlier},
+      {"ends inside the magic", FirstBytes(oneRecord, 3), kEarlier, DataFileResult::kNotDataFile, kEarlier},
+      {"ends after the magic", FirstBytes(oneRecord, 4), kEarlier, DataFileResult::kTruncated, kEarlier},
+      {"count 0", EncodeInstallHistory({}), {}, DataFileResult::kComplete, {}},
+      {"count 3 with data for 2", WithCount(3, {kRecordA, kRecordB}), {}, DataFileResult::kTruncated, kAAndB},
+      {"count far beyond the data", WithCount(0xFFFFFFFF, {kRecordA}), {}, DataFileResult::kTruncated, kOnlyA},
+      {"cut inside the last record's sources", cutInSources, {}, DataFileResult::kTruncated, kOnlyA},
+      {"bytes after the last record", Concat(oneRecord, EncodeInstallHistory({kRecordB})), {},
+       DataFileResult::kComplete, kOnlyA},
+      {"missing destination then a valid record",
+       EncodeInstallHistory({{kMissing, "9.9", 0xF, {kSrc2, kSrc1}}, kRecordA}), {}, DataFileResult::kComplete,
+       kOnlyA},
+      {"no sources", EncodeInstallHistory({kRecordB}), {}, DataFileResult::kComplete,
+       {{kKeyB, Info(L"2.0.1", 0xF, {})}}},
+      {"repeated and missing sources",
+       EncodeInstallHistory({{kDstA, "1.0", 0x3, {kSrc1, kMissing, "d:/SETUP/kivplatform.EXE", kSrc1}}}), {},
+       DataFileResult::kComplete, kOnlyA},
+      {"later record with the same destination replaces the whole record",
+       EncodeInstallHistory({kRecordA, {"c:/KIV/a/kivplatform.exe", "3.0", 0x4, {kSrc2}}}), {},
+       DataFileResult::kComplete, {{kKeyA, Info(L"3.0", 0x4, {kSrcKey2})}}},
+      {"earlier map entry under a key the file names is replaced", EncodeInstallHistory({kRecordA}),
+       {{kKeyA, Info(L"0.1", 0x8, {kSrcKey2})}}, DataFileResult::kComplete, kOnlyA},
+      {"entry the file does not mention stays", oneRecord, kEarlier, DataFileResult::kComplete, earlierPlusA},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    KivInfoMap kivMap = c.before;
+    EXPECT_EQ(Decode(c.bytes, kivMap, EnvWith(kExisting)), c.result);
+    EXPECT_EQ(Describe(kivMap), Describe(c.expected));
+  }
+}
+
+// In a double-byte code page a trail byte can equal an ASCII letter or '\';
+// folding the bytes before conversion would turn the character into another
+// one.
+TEST(DecodeInstallHistoryTest, NormalisesAfterConversion) {
+  const std::string dbcsFolder = std::string("C:\\") + "\x83" + "A" + "\x83" + "\\" + "\\KivPlatform.exe";
+  const std::wstring key = std::wstring(L"c:\\") + wchar_t(0x3041) + wchar_t(0x305C) + L"\\kivplatform.exe";
+  ASSERT_EQ(NormalizePath(FakeAnsiToWide(dbcsFolder)), key);
+
+  KivInfoMap kivMap;
+  EXPECT_EQ(Decode(EncodeInstallHistory({{dbcsFolder, "1.0", 0, {dbcsFolder}}}), kivMap, EnvWith({key})),
+            DataFileResult::kComplete);
+  EXPECT_EQ(Describe(kivMap), Describe({{key, Info(L"1.0", 0, {key})}}));
+}
+
+// Only the first DATA_FILE_READ_LIMIT bytes take part, whatever the caller
+// passes.
+TEST(DecodeInstallHistoryTest, StopsAtTheReadLimit) {
+  // magic, count, record A, then a record B whose version pads it so that
+  // it ends exactly at overrun bytes past the limit.
+  auto fileWithBEndingAt = [](int64_t overrun) {
+    const Bytes head = EncodeInstallHistory({kRecordA});
+    const size_t bFixed = 4 + std::string(kDstB).size() + 4 + 4 + 4;
+    const size_t versionLength = static_cast<size_t>(DATA_FILE_READ_LIMIT + overrun) - head.size() - bFixed;
+    Bytes bytes(DATA_FILE_READ_LIMIT + 64);
+    ValueStream in_stream(bytes.data(), static_cast<uint32_t>(bytes.size()), STREAM_WRITE);
+    in_stream.WriteUInt32(DATA_FILE_MAGIC);
+    in_stream.WriteUInt32(2);
+    WriteHistoryRecord(in_stream, kRecordA);
+    WriteHistoryRecord(in_stream, {kDstB, std::string(versionLength, '7'), 0xF, {}});
+    EXPECT_EQ(in_stream.BytesUsed(), DATA_FILE_READ_LIMIT + overrun);
+    bytes.resize(bytes.size() - 1);  // still longer than the limit
+    return bytes;
+  };
+  {
+    SCOPED_TRACE("record ends at the limit");
+    KivInfoMap kivMap;
+    EXPECT_EQ(Decode(fileWithBEndingAt(0), kivMap, EnvWith(kExisting)), DataFileResult::kComplete);
+    EXPECT_EQ(kivMap.size(), 2u);
+    EXPECT_EQ(kivMap.count(kKeyB), 1u);
+  }
+  {
+    SCOPED_TRACE("record ends one byte past the limit");
+    KivInfoMap kivMap;
+    EXPECT_EQ(Decode(fileWithBEndingAt(1), kivMap, EnvWith(kExisting)), DataFileResult::kTruncated);
+    EXPECT_EQ(Describe(kivMap), Describe({{kKeyA, Info(L"1.0", 0x3, {kSrcKey1})}}));
+  }
+}
+
+TEST(DecodeInstallHistoryTest, TraceShowsWhatWasLeftOutAndWhereDecodingStopped) {
+  const Bytes whole = EncodeInstallHistory({{kMissing, "1.0", 0, {kSrc1}}, {kDstA, "1.0", 0x3, {kMissing}}, kRecordB});
+  const size_t thirdRecordOffset =
+      EncodeInstallHistory({{kMissing, "1.0", 0, {kSrc1}}, {kDstA, "1.0", 0x3, {kMissing}}}).size();
+  // Cut inside the third record's version text.
+  const Bytes bytes = FirstBytes(whole, thirdRecordOffset + 4 + std::string(kDstB).size() + 4 + 1);
+
+  std::vector<HistoryTraceEvent> events;
+  KivInfoMap kivMap;
+  EXPECT_EQ(Decode(bytes, kivMap, EnvWith(kExisting, &events)), DataFileResult::kTruncated);
+
+  using Kind = HistoryTraceEvent::Kind;
+  ASSERT_EQ(events.size(), 4u);
+  EXPECT_EQ(events[0].kind, Kind::kRecordDropped);
+  EXPECT_EQ(events[0].recordIndex, 0u);
+  EXPECT_EQ(events[0].offset, 8u);
+  EXPECT_EQ(events[1].kind, Kind::kSourceLeftOut);
+  EXPECT_EQ(events[1].recordIndex, 1u);
+  EXPECT_EQ(events[1].path, NormalizePath(FakeAnsiToWide(kMissing)));
+  EXPECT_EQ(events[2].kind, Kind::kRecordStored);
+  EXPECT_EQ(events[2].path, kKeyA);
+  EXPECT_EQ(events[3].kind, Kind::kStopped);
+  EXPECT_EQ(events[3].recordIndex, 2u);
+  EXPECT_STREQ(events[3].field, "version");
+  EXPECT_EQ(events[3].offset, thirdRecordOffset + 4 + std::string(kDstB).size());
+}
+
+TEST(EncodeInstallHistoryTest, ByteLayout) {
+  const Bytes bytes = EncodeInstallHistory({{"C:\\K.exe", "1.2", 0x5, {"D:\\S.exe"}}});
+  const Bytes expected = {
+      0xF0, 0x5E, 0x06, 0x00,                          // magic 0x65EF0
+      0x01, 0x00, 0x00, 0x00,                          // count 1
+      0x08, 0x00, 0x00, 0x00, 'C', ':', '\\', 'K', '.', 'e', 'x', 'e',  // dstPath
+      0x03, 0x00, 0x00, 0x00, '1', '.', '2',           // version
+      0x05, 0x00, 0x00, 0x00,                          // ownedModuleFlag
+      0x01, 0x00, 0x00, 0x00,                          // srcCount
+      0x08, 0x00, 0x00, 0x00, 'D', ':', '\\', 'S', '.', 'e', 'x', 'e',  // srcPath
+  };
+  EXPECT_EQ(bytes, expected);
+}
+
+TEST(EncodeInstallHistoryTest, RefusesAFileBeyondTheReadLimit) {
+  const size_t fixed = 6 * 4;  // magic, count, two string lengths, mask, srcCount
+  const HistoryRecord fits = {std::string(DATA_FILE_READ_LIMIT - fixed, 'x'), "", 0, {}};
+  EXPECT_EQ(EncodeInstallHistory({fits}).size(), DATA_FILE_READ_LIMIT);
+  HistoryRecord tooBig = fits;
+  tooBig.version = "1";
+  EXPECT_THROW(EncodeInstallHistory({tooBig}), StreamError);
+}
+
+}  // namespace
+}  // namespace kiv

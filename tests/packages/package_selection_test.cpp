@@ -1,0 +1,246 @@
+#include "packages/package_selection.h"
+
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "base/unique_handle.h"
+#include "config/fixed_names.h"
+#include "fixtures/platform_fixtures.h"
+#include "packages/install_history.h"
+#include "packages/install_history_file.h"
+#include "packages/normalize_path.h"
+#include "session/named_mutex.h"
+#include "support/scratch_dir.h"
+
+namespace kiv {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::wstring kUntouched = L"untouched";
+
+std::wstring Widen(const std::string& ascii) { return std::wstring(ascii.begin(), ascii.end()); }
+
+// History texts are ANSI; the scratch folder is ASCII under Wine, and the
+// fixture layouts keep it that way.
+std::string Narrow(const std::wstring& path) {
+  std::string text;
+  for (wchar_t c : path) {
+    if (c >= 0x80) throw std::runtime_error("fixture path is not ASCII");
+    text += static_cast<char>(c);
+  }
+  return text;
+}
+
+// One scratch machine:
+//   app\kivclient.dll             the library (any content)
+//   app\KivPlatform.exe           the copy beside it, when placed
+//   app\KivHux.dll ...            its component files (empty)
+//   <package>\KivPlatform.exe     installed packages
+//   history\KivInstallHistory.dat the install history
+class PackageLayout {
+ public:
+  PackageLayout() : scratch_("kiv-select") { scratch_.WriteFile("app/kivclient.dll", "library"); }
+
+  std::wstring ModulePath() const { return scratch_.dir() + L"app\\kivclient.dll"; }
+  std::wstring BesideExe() const { return scratch_.dir() + L"app\\" + GetPlatformExeName(); }
+  std::wstring PackageExe(const std::string& name) const {
+    return scratch_.dir() + Widen(name) + L"\\" + GetPlatformExeName();
+  }
+  std::wstring HistoryPath() const { return scratch_.dir() + L"history\\" + kInstallHistoryFileName; }
+  // The map key under which the history reader stores a package.
+  std::wstring PackageKey(const std::string& name) const { return NormalizePath(PackageExe(name)); }
+
+  void PlaceComponents(uint32_t mask) const {
+    const struct {
+      uint32_t bit;
+      const wchar_t* file;
+    } components[] = {{COMPONENT_HUX, kHuxFileName},
+                      {COMPONENT_BRY, kBryFileName},
+                      {COMPONENT_OLMY, kOlmyFileName},
+                      {COMPONENT_PYLOX, kPyloxFileName}};
+    for (const auto& c : components) {
+      if (mask & c.bit) scratch_.WriteFile(fs::path(L"app") / c.file, "");
+    }
+  }
+  // fixture: a built version, or "unversioned".
+  void PlaceBesideCopy(const std::string& fixture) const { CopyFixture(fixture, BesideExe()); }
+  void InstallPackage(const std::string& name, const std::string& version) const {
+    CopyFixture(version, PackageExe(name));
+  }
+  void WriteHistory(const std::vector<HistoryRecord>& records) const {
+    const std::vector<uint8_t> bytes = EncodeInstallHistory(records);
+    scratch_.WriteFile("history/" + Narrow(kInstallHistoryFileName), std::string(bytes.begin(), bytes.end()));
+  }
+
+ private:
+  static void CopyFixture(const std::string& fixture, const std::wstring& destination) {
+    fs::create_directories(fs::path(destination).parent_path());
+    fs::copy_file(test::PlatformFixture(fixture), destination, fs::copy_options::overwrite_existing);
+  }
+
+  test::ScratchDir scratch_;
+};
+
+struct Package {
+  std::string name;
+  std::string version;  // in the history, and the fixture installed
+  uint32_t mask;
+  bool listsBesideCopyAsSource = false;
+};
+
+struct SelectionCase {
+  const char* name;
+  const char* besideCopy;  // fixture version, "unversioned", or nullptr for none
+  uint32_t besideComponents;
+  std::vector<Package> packages;  // in history order
+  bool writeHistory;
+  // Deleted after the history was read into a map; the case then runs the
+  // selection over that map (the part that runs after the read).
+  std::vector<std::string> deleteAfterRead;  // package names, or "app" for the copy beside
+  const char* expected;                      // package name, or nullptr for false
+};
+
+TEST(SelectInstalledPlatform, ChoosesFromInstalledPackagesOnDisk) {
+  const SelectionCase cases[] = {
+      {"newest qualifying package wins", "1.0.0.0", 0x3,
+       {{"pkgA", "2.0.0.0", 0x3}, {"pkgB", "3.0.0.0", 0x3}, {"pkgC", "2.5.0.0", 0x3}}, true, {}, "pkgB"},
+      {"a missing component disqualifies however new", "1.0.0.0", 0x3,
+       {{"pkgA", "2.0.0.0", 0x3}, {"pkgB", "3.0.0.0", 0x1}}, true, {}, "pkgA"},
+      {"more components than beside the library pass", "1.0.0.0", 0x4,
+       {{"pkgA", "2.0.0.0", 0x4}, {"pkgB", "2.5.0.0", 0xF}}, true, {}, "pkgB"},
+      {"no component files beside the library: any package passes", "1.0.0.0", 0x0,
+       {{"pkgA", "2.5.0.0", 0x0}, {"pkgB", "2.0.0.0", 0x2}}, true, {}, "pkgA"},
+      {"equal versions keep the first key, not the first record", "1.0.0.0", 0x0,
+       {{"pkgB", "2.5.0.0", 0x0}, {"pkgA", "2.5.0.0", 0x0}}, true, {}, "pkgA"},
+      {"every package older than the copy beside", "3.0.0.0", 0x0,
+       {{"pkgA", "2.0.0.0", 0x0}, {"pkgB", "2.5.0.0", 0x0}}, true, {}, nullptr},
+      {"exactly the version beside qualifies", "2.5.0.0", 0x0,
+       {{"pkgA", "2.0.0.0", 0x0}, {"pkgB", "2.5.0.0", 0x0}}, true, {}, "pkgB"},
+      {"the copy beside outranks the version recorded for it", "3.0.0.0", 0x0,
+       {{"pkgA", "2.5.0.0", 0x0, true}}, true, {}, nullptr},
+      {"a copy beside without a version admits nothing", "unversioned", 0x0,
+       {{"pkgA", "2.0.0.0", 0x0}}, true, {}, nullptr},
+      {"no copy beside and not among the sources", nullptr, 0x0,
+       {{"pkgA", "2.0.0.0", 0x0}}, true, {}, nullptr},
+      {"no history file", "1.0.0.0", 0x0,
+       {{"pkgA", "2.0.0.0", 0x0}}, false, {}, nullptr},
+      {"best executable deleted after the read: the next best is not tried", "1.0.0.0", 0x0,
+       {{"pkgA", "2.0.0.0", 0x0}, {"pkgB", "3.0.0.0", 0x0}}, true, {"pkgB"}, nullptr},
+      {"copy beside gone: the reference comes from the sources", "2.0.0.0", 0x1,
+       {{"pkgA", "2.0.0.0", 0x0, true}, {"pkgB", "1.0.0.0", 0x1}, {"pkgC", "2.5.0.0", 0x1}}, true, {"app"}, "pkgC"},
+      {"copy beside gone: older than the recorded reference", "2.0.0.0", 0x1,
+       {{"pkgA", "2.0.0.0", 0x0, true}, {"pkgB", "1.0.0.0", 0x1}}, true, {"app"}, nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    PackageLayout layout;
+    layout.PlaceComponents(c.besideComponents);
+    if (c.besideCopy != nullptr) layout.PlaceBesideCopy(c.besideCopy);
+    std::vector<HistoryRecord> records;
+    for (const auto& p : c.packages) {
+      layout.InstallPackage(p.name, p.version);
+      HistoryRecord record{Narrow(layout.PackageExe(p.name)), p.version, p.mask, {}};
+      if (p.listsBesideCopyAsSource) record.srcPaths.push_back(Narrow(layout.BesideExe()));
+      records.push_back(record);
+    }
+    if (c.writeHistory) layout.WriteHistory(records);
+
+    std::wstring platformPath = kUntouched;
+    bool selected = false;
+    if (c.deleteAfterRead.empty()) {
+      selected = SelectInstalledPlatformFor(layout.ModulePath(), layout.HistoryPath(), platformPath);
+    } else {
+      KivInfoMap kivMap;
+      ReadKivInfoFile(kivMap, layout.HistoryPath());
+      ASSERT_EQ(kivMap.size(), c.packages.size()) << "every package is read while it exists";
+      for (const auto& name : c.deleteAfterRead) {
+        ASSERT_TRUE(fs::remove(name == "app" ? layout.BesideExe() : layout.PackageExe(name)));
+      }
+      selected = SelectInstalledPlatformFromMap(kivMap, layout.ModulePath(), platformPath);
+    }
+
+    if (c.expected == nullptr) {
+      EXPECT_FALSE(selected);
+      EXPECT_EQ(platformPath, kUntouched);
+    } else {
+      EXPECT_TRUE(selected);
+      EXPECT_EQ(platformPath, layout.PackageKey(c.expected));
+    }
+  }
+}
+
+TEST(SelectInstalledPlatform, TraceShowsTheInputsAndTheChoice) {
+  PackageLayout layout;
+  layout.PlaceComponents(COMPONENT_HUX | COMPONENT_OLMY);
+  layout.PlaceBesideCopy("2.0.0.0");
+  layout.InstallPackage("pkgA", "2.5.0.0");
+  layout.InstallPackage("pkgB", "3.0.0.0");
+  layout.WriteHistory({{Narrow(layout.PackageExe("pkgA")), "2.5.0.0", 0x5, {}},
+                       {Narrow(layout.PackageExe("pkgB")), "3.0.0.0", 0x1, {}}});
+
+  SelectionTrace trace;
+  std::wstring platformPath;
+  ASSERT_TRUE(SelectInstalledPlatformFor(layout.ModulePath(), layout.HistoryPath(), platformPath, &trace));
+  EXPECT_EQ(platformPath, layout.PackageKey("pkgA"));
+  EXPECT_EQ(trace.historyFilePath, layout.HistoryPath());
+  EXPECT_EQ(trace.besideExePath, layout.BesideExe());
+  EXPECT_TRUE(trace.besideExeExists);
+  EXPECT_FALSE(trace.referenceFromSources);
+  EXPECT_EQ(trace.referenceVersion, L"2.0.0.0");
+  EXPECT_EQ(trace.moduleMask, COMPONENT_HUX | COMPONENT_OLMY);
+  ASSERT_EQ(trace.records.size(), 2u);
+  EXPECT_TRUE(trace.records[0].qualifies);
+  EXPECT_FALSE(trace.records[1].componentsCovered);
+  EXPECT_EQ(trace.chosenKey, layout.PackageKey("pkgA"));
+  EXPECT_TRUE(trace.chosenExists);
+}
+
+// The selection waits for whoever holds the installation mutex and sees what
+// the holder changed. The holder installs the newer package only after the
+// selection has been started and has not finished; a selection that skipped
+// the mutex would finish early or miss the package.
+TEST(SelectInstalledPlatform, WaitsForTheInstallationMutex) {
+  PackageLayout layout;
+  layout.PlaceBesideCopy("1.0.0.0");
+  layout.InstallPackage("pkgA", "2.0.0.0");
+  layout.WriteHistory({{Narrow(layout.PackageExe("pkgA")), "2.0.0.0", 0x0, {}},
+                       {Narrow(layout.PackageExe("pkgB")), "3.0.0.0", 0x0, {}}});
+
+  NamedMutex regMutex(NamedMutex::CREATE, GetRegMutexName().c_str());
+  ASSERT_NE(regMutex.handle(), nullptr);
+  UniqueHandle selectionDone(::CreateEventW(nullptr, TRUE, FALSE, nullptr));
+  ASSERT_TRUE(selectionDone);
+
+  const fs::path newerPackage = test::PlatformFixture("3.0.0.0");
+  bool selected = false;
+  std::wstring platformPath = kUntouched;
+  std::thread selection;
+  {
+    NamedMutexLock hold(regMutex);
+    selection = std::thread([&] {
+      selected = SelectInstalledPlatformFor(layout.ModulePath(), layout.HistoryPath(), platformPath);
+      ::SetEvent(selectionDone.get());
+    });
+    // Correct code is blocked for as long as the mutex is held, so this
+    // wait always times out for it; the time only bounds how long a
+    // selection that ignores the mutex gets to finish.
+    EXPECT_EQ(::WaitForSingleObject(selectionDone.get(), 500), static_cast<DWORD>(WAIT_TIMEOUT))
+        << "the selection finished while the installation mutex was held";
+    std::error_code error;
+    fs::create_directories(fs::path(layout.PackageExe("pkgB")).parent_path(), error);
+    fs::copy_file(newerPackage, layout.PackageExe("pkgB"), error);
+    EXPECT_FALSE(error) << error.message();
+  }
+  selection.join();
+  EXPECT_TRUE(selected);
+  EXPECT_EQ(platformPath, layout.PackageKey("pkgB"));
+}
+
+}  // namespace
+}  // namespace kiv
