@@ -12,7 +12,7 @@ bool StartPlatformProcess(const std::wstring& platformPath, const wchar_t* param
   if (platformPath.empty()) return false;
 
   // CreateProcessW may write into the command line, so it gets its own copy.
-  std::wstring commandLine = platformPath;
+  std::wstring commandLine = L"\"" + platformPath + L"\"";
   if (parameter != nullptr && parameter[0] != L'\0') {
     commandLine += L' ';
     commandLine += parameter;
@@ -22,7 +22,7 @@ bool StartPlatformProcess(const std::wstring& platformPath, const wchar_t* param
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;
   PROCESS_INFORMATION started{};
-  if (!::CreateProcessW(nullptr, &commandLine[0], nullptr, nullptr, FALSE, CREATE_NO_WINDOW,
+  if (!::CreateProcessW(platformPath.c_str(), &commandLine[0], nullptr, nullptr, FALSE, CREATE_NO_WINDOW,
                         nullptr, folder.empty() ? nullptr : folder.c_str(), &startup, &started))
     return false;
   UniqueHandle process(started.hProcess);

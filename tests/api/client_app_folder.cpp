@@ -8,6 +8,8 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "config/fixed_names.h"
+
 namespace kiv::test {
 namespace {
 
@@ -66,13 +68,14 @@ void ClientAppFolder::CopyIn(const std::filesystem::path& source) const {
 }
 
 void ClientAppFolder::PinLocalPlatform() const {
-  const std::wstring text = L"\xFEFF[Platform]\r\nUseLocalPlatform=1\r\n";
+  const std::wstring text =
+      std::wstring(L"\xFEFF[") + kLocalPlatformSection + L"]\r\n" + kLocalPlatformKey + L"=1\r\n";
   std::string bytes;
   for (wchar_t c : text) {
     bytes += static_cast<char>(c & 0xFF);
     bytes += static_cast<char>((c >> 8) & 0xFF);
   }
-  WriteFile(L"KivClient.ini", bytes);
+  WriteFile(kSettingsFileName, bytes);
 }
 
 std::filesystem::path ClientAppFolder::WriteFile(const std::wstring& fileName, const std::string& bytes) const {

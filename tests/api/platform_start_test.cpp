@@ -7,7 +7,6 @@
 
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 
 #include "base/unique_handle.h"
@@ -23,17 +22,14 @@ std::filesystem::path DecoyProgram() {
   return std::filesystem::path(std::string(KIV_TEST_HOST_DRIVE) + KIV_TEST_DECOY_EXE).make_preferred();
 }
 
-// The platform's process id from its trace's start line, 0 when absent.
-DWORD StartedPlatformId(const std::filesystem::path& trace, std::string& startLine) {
+// The platform trace's first start line, empty when there is none.
+std::string StartLine(const std::filesystem::path& trace) {
   std::ifstream in(trace, std::ios::binary);
   std::string line;
   while (std::getline(in, line)) {
-    const size_t at = line.find(" start pid=");
-    if (at == std::string::npos) continue;
-    startLine = line;
-    return static_cast<DWORD>(std::stoul(line.substr(at + 11)));
+    if (line.find(" start pid=") != std::string::npos) return line;
   }
-  return 0;
+  return std::string();
 }
 
 TEST(PlatformStart, PathWithSpacesStartsThePlatformAndNothingElse) {
@@ -46,26 +42,18 @@ TEST(PlatformStart, PathWithSpacesStartsThePlatformAndNothingElse) {
   std::filesystem::copy_file(DecoyProgram(), app / L"my.exe");
   const std::wstring platformPath = (platformDir / L"KivPlatform.exe").wstring();
   const std::filesystem::path trace = app / L"platform-trace.txt";
-  // Without a client the platform leaves by itself soon after it is ready.
-  ScopedEnvironmentVariable behaviour(L"KIV_PLATFORM_OPTIONS", L"first-client-ms=200;trace=" + trace.wstring());
+  ScopedEnvironmentVariable behaviour(L"KIV_PLATFORM_OPTIONS", L"trace=" + trace.wstring());
 
   UniqueHandle readyEvent = CreateReadyEvent(platformPath);
   ASSERT_TRUE(readyEvent);
   ASSERT_TRUE(StartPlatformProcess(platformPath, kPlatformStartParameter, 0));
-  ASSERT_EQ(::WaitForSingleObject(readyEvent.get(), 30000), static_cast<DWORD>(WAIT_OBJECT_0))
-      << "the platform did not become ready";
-
-  std::string startLine;
-  const DWORD platformId = StartedPlatformId(trace, startLine);
-  ASSERT_NE(platformId, 0u);
-  // The platform accepts exactly the start parameter as its one argument.
-  EXPECT_NE(startLine.find(" by=client "), std::string::npos) << startLine;
-  UniqueHandle platform(::OpenProcess(SYNCHRONIZE, FALSE, platformId));
-  if (platform) {
-    EXPECT_EQ(::WaitForSingleObject(platform.get(), 30000), static_cast<DWORD>(WAIT_OBJECT_0));
-  }
-
+  const bool ready = ::WaitForSingleObject(readyEvent.get(), 20000) == WAIT_OBJECT_0;
   EXPECT_FALSE(std::filesystem::exists(app / L"my.exe.ran")) << "the decoy program ran";
+  ASSERT_TRUE(ready) << "the platform did not become ready";
+
+  // The platform accepts exactly the start parameter as its one argument.
+  const std::string startLine = StartLine(trace);
+  EXPECT_NE(startLine.find(" by=client "), std::string::npos) << startLine;
 }
 
 TEST(PlatformStart, EmptyPathStartsNothing) {

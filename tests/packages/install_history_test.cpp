@@ -126,8 +126,8 @@ TEST(DecodeInstallHistoryTest, RecordsKeptDroppedAndReplaced) {
   }
   const Bytes oneRecord = EncodeInstallHistory({kRecordA});
   const HistoryRecord twoSources = {kDstB, "2.0.1", 0xF, {kSrc1, kSrc2}};
-  const Bytes cutInSources = FirstBytes(EncodeInstallHistory({kRecordA, twoSources}),
-                                        EncodeInstallHistory({kRecordA, twoSources}).size() - 2);
+  const Bytes withTwoSources = EncodeInstallHistory({kRecordA, twoSources});
+  const Bytes cutInSources = FirstBytes(withTwoSources, withTwoSources.size() - 2);
 
   struct Case {
     const char* name;

@@ -112,7 +112,7 @@ TEST_F(PlatformProcessTest, ServesTheCommandsOfRegisteredClients) {
   UniqueHandle otherPresence = CreatePresenceMutex(static_cast<uint32_t>(otherPid));
   BareClient client(exePath_);
   ASSERT_TRUE(client.ok());
-  HANDLE process = Start(kQuickTimers);
+  Start(kQuickTimers);
   ASSERT_TRUE(client.WaitReady(kReadyTimeoutMs));
   EXPECT_TRUE(client.PlatformMutexExists());
 
@@ -211,7 +211,7 @@ TEST_F(PlatformProcessTest, SecondInstanceOfTheSamePathLeavesTheFirstAlone) {
   UniqueHandle presence = CreatePresenceMutex(::GetCurrentProcessId());
   BareClient client(exePath_);
   ASSERT_TRUE(client.ok());
-  HANDLE first = Start(kQuickTimers);
+  Start(kQuickTimers);
   ASSERT_TRUE(client.WaitReady(kReadyTimeoutMs));
   Connect(client, OwnPid(), 1);
 
@@ -318,7 +318,7 @@ TEST_F(PlatformProcessTest, AnswersLateButWithTheRightAnswer) {
   BareClient client(exePath_);
   ASSERT_TRUE(client.ok());
   client.sliceMs = 200;  // the client checks the platform mutex several times while it waits
-  HANDLE process = Start(kQuickTimers + L";answer-delay-ms=1500@5");
+  Start(kQuickTimers + L";answer-delay-ms=1500@5");
   ASSERT_TRUE(client.WaitReady(kReadyTimeoutMs));
   Connect(client, OwnPid(), 1);
   BareClient::Answer a = client.Call(5, {OwnPid()});
@@ -354,7 +354,7 @@ TEST_F(PlatformProcessTest, StartBehaviours) {
     UniqueHandle presence = CreatePresenceMutex(::GetCurrentProcessId());
     BareClient client(exePath_);
     ASSERT_TRUE(client.ok());
-    HANDLE process = Start(kQuickTimers + L";ready-delay-ms=1500");
+    Start(kQuickTimers + L";ready-delay-ms=1500");
     ASSERT_TRUE(test::WaitForPlatformMutex(exePath_, kReadyTimeoutMs));
     uint64_t mutexSeen = ::GetTickCount64();
     ASSERT_TRUE(client.WaitReady(kReadyTimeoutMs));
@@ -371,7 +371,7 @@ TEST_F(PlatformProcessTest, AnswersARequestSentBeforeItStarted) {
   ASSERT_TRUE(client.ok());
   ::SetEvent(client.readyEvent());
   client.Send(0, {OwnPid(), 1}, 8);
-  HANDLE process = Start(kQuickTimers + L";ready-delay-ms=300");
+  Start(kQuickTimers + L";ready-delay-ms=300");
   ASSERT_TRUE(test::WaitForPlatformMutex(exePath_, kReadyTimeoutMs));
   BareClient::Answer a = client.Receive(kReadyTimeoutMs);
   ASSERT_TRUE(a.answered);
@@ -383,7 +383,7 @@ TEST_F(PlatformProcessTest, RunsFromANonAsciiFolder) {
   UniqueHandle presence = CreatePresenceMutex(::GetCurrentProcessId());
   BareClient client(exePath_);
   ASSERT_TRUE(client.ok());
-  HANDLE process = Start(kQuickTimers);
+  Start(kQuickTimers);
   ASSERT_TRUE(client.WaitReady(kReadyTimeoutMs)) << "the platform formed other names from its path";
   Connect(client, OwnPid(), 1);
 }

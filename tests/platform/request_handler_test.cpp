@@ -220,9 +220,13 @@ TEST(RequestHandlerTest, BendsAnswersAsTheOptionsSay) {
     EXPECT_EQ(area.Status(), c.status);
     EXPECT_EQ(area.DataSize(), c.dataSize);
     EXPECT_EQ(area.Values(std::min<uint32_t>(c.dataSize, 4 * static_cast<uint32_t>(c.values.size()))), c.values);
-    if (c.status < 0) EXPECT_EQ(area.Values(4), std::vector<int32_t>{c.inputs[0]}) << "a negative status writes no values";
-    if (c.command == 0) EXPECT_EQ(registry.IsRegistered(kPid), c.registers);
-    if (c.options.find(L"answer-delay-ms") != std::wstring::npos) EXPECT_EQ(outcome.delayMs, 5000u);
+    if (c.status < 0) {
+      EXPECT_EQ(area.Values(4), std::vector<int32_t>{c.inputs[0]}) << "a negative status writes no values";
+    }
+    if (c.command == 0) {
+      EXPECT_EQ(registry.IsRegistered(kPid), c.registers);
+    }
+    EXPECT_EQ(outcome.delayMs, c.options.find(L"answer-delay-ms") != std::wstring::npos ? 5000u : 0u);
   }
 }
 
