@@ -2,6 +2,7 @@
 
 #include <tlhelp32.h>
 
+#include <algorithm>
 #include <cwctype>
 #include <fstream>
 #include <iterator>
@@ -53,6 +54,31 @@ std::wstring QuoteArgument(const std::wstring& argument) {
   return quoted;
 }
 
+struct ProcessEntry {
+  DWORD id;
+  DWORD parentId;
+  std::wstring imagePath;  // Folded
+  ULONGLONG creationTime;
+};
+
+// Every process this one may query, with its full image path.
+std::vector<ProcessEntry> ListProcesses() {
+  std::vector<ProcessEntry> processes;
+  UniqueFileHandle snapshot(::CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
+  if (!snapshot) return processes;
+  PROCESSENTRY32W entry{};
+  entry.dwSize = sizeof entry;
+  for (BOOL more = ::Process32FirstW(snapshot.get(), &entry); more; more = ::Process32NextW(snapshot.get(), &entry)) {
+    UniqueHandle process(::OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, entry.th32ProcessID));
+    if (!process) continue;
+    FILETIME created, exited, kernel, user;
+    if (!::GetProcessTimes(process.get(), &created, &exited, &kernel, &user)) continue;
+    processes.push_back({entry.th32ProcessID, entry.th32ParentProcessID, Folded(ProcessImagePath(process.get())),
+                         (static_cast<ULONGLONG>(created.dwHighDateTime) << 32) | created.dwLowDateTime});
+  }
+  return processes;
+}
+
 }  // namespace
 
 std::filesystem::path BuiltBinary(const std::wstring& fileName) { return FromBuild(KIV_TEST_BIN_DIR) / fileName; }
@@ -84,29 +110,41 @@ std::filesystem::path ClientAppFolder::WriteFile(const std::wstring& fileName, c
 
 std::vector<DWORD> ClientAppFolder::RunningProcesses() const {
   std::vector<DWORD> found;
-  UniqueFileHandle snapshot(::CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
-  if (!snapshot) return found;
   const std::wstring folder = Folded(scratch_.dir());
-  PROCESSENTRY32W entry{};
-  entry.dwSize = sizeof entry;
-  for (BOOL more = ::Process32FirstW(snapshot.get(), &entry); more; more = ::Process32NextW(snapshot.get(), &entry)) {
-    UniqueHandle process(::OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, entry.th32ProcessID));
-    if (!process) continue;
-    std::wstring image = Folded(ProcessImagePath(process.get()));
-    if (image.size() > folder.size() && image.compare(0, folder.size(), folder) == 0) {
-      found.push_back(entry.th32ProcessID);
+  for (const auto& process : ListProcesses()) {
+    if (process.imagePath.size() > folder.size() && process.imagePath.compare(0, folder.size(), folder) == 0) {
+      found.push_back(process.id);
     }
   }
   return found;
 }
 
+// A console program that the library starts gets a console host process of
+// its own, which works in the program's folder and keeps it from being
+// removed; so the children of the folder's processes go as well.
 void ClientAppFolder::EndRunningProcesses() const {
-  for (DWORD id : RunningProcesses()) {
-    UniqueHandle process(::OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, id));
-    if (!process) continue;
-    ::TerminateProcess(process.get(), 1);
-    ::WaitForSingleObject(process.get(), 10000);
+  const std::vector<ProcessEntry> processes = ListProcesses();
+  std::vector<DWORD> doomed = RunningProcesses();
+  for (size_t next = 0; next < doomed.size(); ++next) {
+    auto parent = std::find_if(processes.begin(), processes.end(),
+                               [&](const ProcessEntry& p) { return p.id == doomed[next]; });
+    if (parent == processes.end()) continue;
+    for (const auto& p : processes) {
+      // A process id is reused once its process has gone: a true child
+      // started after its parent.
+      if (p.parentId == parent->id && p.creationTime >= parent->creationTime &&
+          std::find(doomed.begin(), doomed.end(), p.id) == doomed.end()) {
+        doomed.push_back(p.id);
+      }
+    }
   }
+  std::vector<UniqueHandle> ending;
+  for (DWORD id : doomed) {
+    UniqueHandle process(::OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, id));
+    if (process) ending.push_back(std::move(process));
+  }
+  for (const auto& process : ending) ::TerminateProcess(process.get(), 1);
+  for (const auto& process : ending) ::WaitForSingleObject(process.get(), 10000);
 }
 
 ChildProcess::ChildProcess(const std::filesystem::path& program, const std::vector<std::wstring>& arguments,

@@ -21,14 +21,17 @@ constexpr int kCommand1CallsPerThread = 150;
 constexpr int kCallsPerProcess = kThreadsPerProcess * kCommand1CallsPerThread * 2;
 
 TEST(MultiClient, ConcurrentProcessesAndThreadsEachGetTheirOwnAnswers) {
+  // The platform holds its trace open until the folder ends it, so the
+  // outputs must outlive the folder.
+  ScratchDir outputs("kiv-multi-client-out");
   ClientAppFolder app("kiv-multi-client");
   app.CopyIn(BuiltBinary(L"kivclient.dll"));
   app.CopyIn(BuiltBinary(L"KivPlatform.exe"));
   app.PinLocalPlatform();
-  ScratchDir outputs("kiv-multi-client-out");
   const auto trace = outputs.path() / "platform-trace.txt";
-  // Inherited by the clients and through them by the platform they start.
-  ScopedEnvironmentVariable platformOptions(L"KIV_PLATFORM_OPTIONS", L"trace=" + trace.wstring());
+  // Inherited by the clients and through them by the platform they start,
+  // which stays after they have gone until the folder ends it.
+  ScopedEnvironmentVariable platformOptions(L"KIV_PLATFORM_OPTIONS", L"idle-exit-ms=never;trace=" + trace.wstring());
 
   // Both processes find the platform absent and race to start it; the call
   // lock lets one start it and the other wait for ready.
@@ -71,6 +74,8 @@ TEST(MultiClient, ConcurrentProcessesAndThreadsEachGetTheirOwnAnswers) {
   // However the two connects interleaved, the library started the platform
   // once: the second connect found it running.
   EXPECT_EQ(CountTraceLines(trace, " start "), 1u) << ReadWholeFile(trace);
+  // The one that runs is the folder's own, not one from elsewhere.
+  EXPECT_EQ(app.RunningProcesses().size(), 1u);
 }
 
 }  // namespace

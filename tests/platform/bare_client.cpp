@@ -121,7 +121,7 @@ UniqueHandle StartPlatform(const std::wstring& exePath, const std::wstring& argu
   STARTUPINFOW startup = {};
   startup.cb = sizeof startup;
   PROCESS_INFORMATION info = {};
-  if (!::CreateProcessW(exePath.c_str(), &commandLine[0], nullptr, nullptr, FALSE, CREATE_UNICODE_ENVIRONMENT,
+  if (!::CreateProcessW(exePath.c_str(), &commandLine[0], nullptr, nullptr, FALSE, CREATE_UNICODE_ENVIRONMENT | CREATE_NO_WINDOW,
                         &environment[0], folder.empty() ? nullptr : folder.c_str(), &startup, &info)) {
     return UniqueHandle();
   }
@@ -145,6 +145,15 @@ bool WaitForPlatformMutex(const std::wstring& exePath, DWORD timeoutMs) {
     ::Sleep(5);
   }
   return true;
+}
+
+UniqueHandle OpenEventWhenCreated(const std::wstring& name, DWORD timeoutMs) {
+  uint64_t start = ::GetTickCount64();
+  for (;;) {
+    UniqueHandle event(::OpenEventW(SYNCHRONIZE | EVENT_MODIFY_STATE, FALSE, name.c_str()));
+    if (event || ::GetTickCount64() - start >= timeoutMs) return event;
+    ::Sleep(5);
+  }
 }
 
 }  // namespace kiv::test

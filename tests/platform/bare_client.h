@@ -72,7 +72,8 @@ UniqueHandle CreatePresenceMutex(uint32_t processId);
 
 // Starts the platform as the library does (application name = exePath,
 // command line = quoted path, a space and arguments unless they are empty,
-// working directory = the executable's folder, no handle inheritance), with
+// working directory = the executable's folder, no handle inheritance, no
+// console window), with
 // KIV_PLATFORM_OPTIONS set to options in its environment only. Empty
 // options leave the variable unset. Returns the process handle, or an empty
 // one.
@@ -84,5 +85,10 @@ DWORD WaitForExitCode(HANDLE process, DWORD timeoutMs);
 
 // Waits until the platform mutex of exePath exists, at most timeoutMs.
 bool WaitForPlatformMutex(const std::wstring& exePath, DWORD timeoutMs);
+
+// Opens the named event once it exists (SYNCHRONIZE | EVENT_MODIFY_STATE),
+// waiting at most timeoutMs; never creates it, so its kind stays the one its
+// creator chose.
+UniqueHandle OpenEventWhenCreated(const std::wstring& name, DWORD timeoutMs);
 
 }  // namespace kiv::test

@@ -169,6 +169,27 @@ TEST_F(PlatformProcessTest, ServesTheCommandsOfRegisteredClients) {
       << requests.back();
 }
 
+TEST_F(PlatformProcessTest, ItsReadyEventStaysSetForEveryWaiter) {
+  // No client exists yet, so the platform creates the events and chooses
+  // their kind.
+  Start(kQuickTimers, L"");
+  const std::wstring readyName = MakeObjectName(ObjectRole::kReadyEvent, exePath_);
+  UniqueHandle firstWaiter = test::OpenEventWhenCreated(readyName, kReadyTimeoutMs);
+  ASSERT_TRUE(firstWaiter);
+  UniqueHandle secondWaiter(::OpenEventW(SYNCHRONIZE, FALSE, readyName.c_str()));
+  ASSERT_TRUE(secondWaiter);
+  ASSERT_EQ(::WaitForSingleObject(firstWaiter.get(), kReadyTimeoutMs), WAIT_OBJECT_0);
+  EXPECT_EQ(::WaitForSingleObject(secondWaiter.get(), 0), WAIT_OBJECT_0);
+  EXPECT_EQ(::WaitForSingleObject(firstWaiter.get(), 0), WAIT_OBJECT_0);
+
+  UniqueHandle presence = CreatePresenceMutex(::GetCurrentProcessId());
+  BareClient client(exePath_);
+  ASSERT_TRUE(client.ok());
+  Connect(client, OwnPid(), 1);
+  Connect(client, OwnPid(), 1);
+  EXPECT_TRUE(client.WaitReady(0));
+}
+
 TEST_F(PlatformProcessTest, LeavesWhenItsLastClientHasGone) {
   UniqueHandle presence = CreatePresenceMutex(::GetCurrentProcessId());
   BareClient client(exePath_);

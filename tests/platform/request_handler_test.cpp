@@ -263,6 +263,39 @@ TEST(RequestHandlerTest, AnswerLayoutLeavesReservedBytesAlone) {
   EXPECT_EQ(0, std::memcmp(area.data(), expected, sizeof expected));
 }
 
+// The sample exchanges of the protocol document, byte for byte (reserved
+// bytes left as the client had them).
+TEST(RequestHandlerTest, DocumentedSampleExchanges) {
+  struct Sample {
+    const char* name;
+    std::vector<uint8_t> request;  // offsets 0x00.., 0x10.., 0x20..
+    std::vector<uint8_t> answer;
+  };
+  auto area = [](std::vector<uint8_t> status, std::vector<uint8_t> size, std::vector<uint8_t> data) {
+    std::vector<uint8_t> bytes(CALL_AREA_SIZE, 0);
+    std::copy(status.begin(), status.end(), bytes.begin() + COMMAND_STATUS_OFFSET);
+    std::copy(size.begin(), size.end(), bytes.begin() + DATA_SIZE_OFFSET);
+    std::copy(data.begin(), data.end(), bytes.begin() + DATA_OFFSET);
+    return bytes;
+  };
+  const Sample samples[] = {
+      {"connect of process 6700, thread 6704",
+       area({0x00, 0x00, 0x00, 0x00}, {0x08, 0x00, 0x00, 0x00}, {0x2C, 0x1A, 0x00, 0x00, 0x30, 0x1A, 0x00, 0x00}),
+       area({0x00, 0x00, 0x00, 0x00}, {0x08, 0x00, 0x00, 0x00}, {0x00, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00})},
+      {"command 1 with 5 and -3",
+       area({0x01, 0x00, 0x00, 0x00}, {0x08, 0x00, 0x00, 0x00}, {0x05, 0x00, 0x00, 0x00, 0xFD, 0xFF, 0xFF, 0xFF}),
+       area({0x00, 0x00, 0x00, 0x00}, {0x0C, 0x00, 0x00, 0x00},
+            {0x00, 0x00, 0x00, 0x00, 0x02, 0x00, 0x00, 0x00, 0x08, 0x00, 0x00, 0x00})},
+  };
+  ClientRegistry registry;
+  for (const Sample& s : samples) {
+    SCOPED_TRACE(s.name);
+    std::vector<uint8_t> bytes = s.request;
+    WriteAnswer(HandleRequest(bytes.data(), PlatformOptions(), registry), bytes.data());
+    EXPECT_EQ(bytes, s.answer);
+  }
+}
+
 TEST(TraceFormatTest, LinesCarryTheDocumentedFields) {
   const std::string t = FormatTraceTime(TraceTime{2025, 1, 2, 3, 4, 5, 67});
   EXPECT_EQ(t, "2025-01-02T03:04:05.067Z");

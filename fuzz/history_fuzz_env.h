@@ -1,0 +1,47 @@
+#pragma once
+// The machine that fuzz_history decodes against, shared with the seed
+// generator so that its seeds name files that exist there.
+//
+//   file existence  a path exists when the top bit of the FNV-1a hash of
+//                   its UTF-16 units is clear: deterministic, so one path
+//                   always gets one answer, and about half of all paths
+//                   exist. (The low bit would only be the parity of the odd
+//                   units.)
+//   ANSI text       each byte becomes the UTF-16 unit of the same value,
+//                   so a wide text narrows back to its bytes exactly.
+
+#include <cstdint>
+#include <string>
+
+namespace kiv {
+namespace fuzz {
+
+inline bool FuzzFileExists(const std::wstring& path) {
+  uint32_t hash = 2166136261u;
+  for (wchar_t unit : path) {
+    hash ^= static_cast<uint32_t>(unit) & 0xFFFFu;
+    hash *= 16777619u;
+  }
+  return (hash >> 31) == 0;
+}
+
+inline std::wstring WidenBytes(const std::string& text) {
+  std::wstring wide;
+  wide.reserve(text.size());
+  for (char byte : text) wide.push_back(static_cast<wchar_t>(static_cast<unsigned char>(byte)));
+  return wide;
+}
+
+// The inverse of WidenBytes; false when a unit is above 0xFF.
+inline bool NarrowUnits(const std::wstring& wide, std::string& text) {
+  text.clear();
+  text.reserve(wide.size());
+  for (wchar_t unit : wide) {
+    if (static_cast<uint32_t>(unit) > 0xFFu) return false;
+    text.push_back(static_cast<char>(static_cast<unsigned char>(unit)));
+  }
+  return true;
+}
+
+}  // namespace fuzz
+}  // namespace kiv
