@@ -60,7 +60,7 @@ struct PlatformOptions {
   std::wstring tracePath;          // empty: no trace
 };
 
-// On false, options is unspecified and error says which item is wrong.
+// On false, options holds no useful value and error names the wrong item.
 bool ParsePlatformOptions(const std::wstring& text, PlatformOptions& options, std::wstring& error);
 
 enum class StartedBy { kClient, kHand };

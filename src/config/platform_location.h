@@ -5,11 +5,41 @@
 // leaves in the caller's string on failure is part of its contract, because
 // the session names its objects after whatever the string holds.
 
+#include <cstdint>
 #include <string>
+
+#include "packages/package_selection.h"
 
 namespace kiv {
 
 class IniDocument;
+
+// What one decision looked at, step by step, for tools that explain it. The
+// decision is the same whether or not a trace is filled.
+struct LocationTrace {
+  enum class UseKivState {
+    kNotLooked,    // the switch decided, or the library has no folder
+    kNoFile,       // no file of that name, or a directory of that name
+    kCannotOpen,
+    kNotDataFile,  // shorter than the magic number, or another magic number
+    kTruncated,    // the data ends inside the stored path
+    kDecoded,      // storedPath holds the decoded path
+  };
+  enum class Step { kNone, kLocalSwitch, kUseKivFile, kInstalledPackage, kBesideLibrary };
+
+  int32_t localPlatformSwitch = 0;
+  std::wstring useKivFilePath;  // empty when the library has no folder
+  UseKivState useKiv = UseKivState::kNotLooked;
+  std::wstring storedPath;
+  bool storedPathExists = false;
+  bool selectionRun = false;
+  SelectionTrace selection;     // filled when selectionRun
+  bool selectionChose = false;
+  std::wstring besideExePath;   // empty when not looked at or no library folder
+  bool besideExeLooked = false;
+  bool besideExeExists = false;
+  Step decidedBy = Step::kNone;  // kNone: no existing executable was found
+};
 
 // Where the decision looks: the library's own full path, its settings and the
 // install history file. The plain operations below use the library's module
@@ -18,6 +48,8 @@ struct LocationInputs {
   std::wstring moduleFullPath;
   const IniDocument* settings = nullptr;
   std::wstring historyFilePath;
+  // Optional; filled by the *For operations below.
+  LocationTrace* trace = nullptr;
 };
 
 // True when platformPath now names an existing platform executable; on false
@@ -34,6 +66,7 @@ bool LocatePlatformFor(const LocationInputs& inputs, std::wstring& platformPath)
 // True when the use-Kiv file beside the library yields a path that exists.
 // platformPath receives the decoded path before the existence test.
 bool ReadStoredPlatformPath(std::wstring& platformPath);
-bool ReadStoredPlatformPathFor(const std::wstring& moduleFullPath, std::wstring& platformPath);
+bool ReadStoredPlatformPathFor(const std::wstring& moduleFullPath, std::wstring& platformPath,
+                               LocationTrace* trace = nullptr);
 
 }  // namespace kiv

@@ -54,13 +54,6 @@ std::wstring QuoteArgument(const std::wstring& argument) {
   return quoted;
 }
 
-struct ProcessEntry {
-  DWORD id;
-  DWORD parentId;
-  std::wstring imagePath;  // Folded
-  ULONGLONG creationTime;
-};
-
 // Every process this one may query, with its full image path.
 std::vector<ProcessEntry> ListProcesses() {
   std::vector<ProcessEntry> processes;
@@ -108,10 +101,12 @@ std::filesystem::path ClientAppFolder::WriteFile(const std::wstring& fileName, c
   return scratch_.WriteFile(fileName, bytes);
 }
 
-std::vector<DWORD> ClientAppFolder::RunningProcesses() const {
+std::vector<DWORD> ClientAppFolder::RunningProcesses() const { return ProcessesRunningFrom(ListProcesses()); }
+
+std::vector<DWORD> ClientAppFolder::ProcessesRunningFrom(const std::vector<ProcessEntry>& processes) const {
   std::vector<DWORD> found;
   const std::wstring folder = Folded(scratch_.dir());
-  for (const auto& process : ListProcesses()) {
+  for (const auto& process : processes) {
     if (process.imagePath.size() > folder.size() && process.imagePath.compare(0, folder.size(), folder) == 0) {
       found.push_back(process.id);
     }
@@ -124,11 +119,10 @@ std::vector<DWORD> ClientAppFolder::RunningProcesses() const {
 // removed; so the children of the folder's processes go as well.
 void ClientAppFolder::EndRunningProcesses() const {
   const std::vector<ProcessEntry> processes = ListProcesses();
-  std::vector<DWORD> doomed = RunningProcesses();
+  std::vector<DWORD> doomed = ProcessesRunningFrom(processes);
   for (size_t next = 0; next < doomed.size(); ++next) {
     auto parent = std::find_if(processes.begin(), processes.end(),
                                [&](const ProcessEntry& p) { return p.id == doomed[next]; });
-    if (parent == processes.end()) continue;
     for (const auto& p : processes) {
       // A process id is reused once its process has gone: a true child
       // started after its parent.

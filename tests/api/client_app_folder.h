@@ -26,6 +26,14 @@ namespace kiv::test {
 std::filesystem::path BuiltBinary(const std::wstring& fileName);
 std::filesystem::path MultiClientProgram();
 
+// One running process as a snapshot of the system shows it.
+struct ProcessEntry {
+  DWORD id;
+  DWORD parentId;
+  std::wstring imagePath;  // lower case, backslashes only
+  ULONGLONG creationTime;
+};
+
 class ClientAppFolder {
  public:
   explicit ClientAppFolder(const std::string& tag);
@@ -50,6 +58,7 @@ class ClientAppFolder {
   std::vector<DWORD> RunningProcesses() const;
 
  private:
+  std::vector<DWORD> ProcessesRunningFrom(const std::vector<ProcessEntry>& processes) const;
   void EndRunningProcesses() const;
 
   ScratchDir scratch_;

@@ -35,6 +35,7 @@ TEST(MultiClient, ConcurrentProcessesAndThreadsEachGetTheirOwnAnswers) {
 
   // Both processes find the platform absent and race to start it; the call
   // lock lets one start it and the other wait for ready.
+  auto started = std::chrono::steady_clock::now();
   std::vector<std::unique_ptr<ChildProcess>> clients;
   for (int i = 0; i < kProcesses; ++i) {
     clients.push_back(std::make_unique<ChildProcess>(
@@ -44,7 +45,6 @@ TEST(MultiClient, ConcurrentProcessesAndThreadsEachGetTheirOwnAnswers) {
         outputs.path() / ("client" + std::to_string(i) + ".txt")));
   }
 
-  auto started = std::chrono::steady_clock::now();
   std::set<std::string> sessionValues;
   for (int i = 0; i < kProcesses; ++i) {
     SCOPED_TRACE("client " + std::to_string(i));
