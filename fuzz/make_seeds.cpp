@@ -183,9 +183,9 @@ void SettingsSeeds(SeedWriter& seeds) {
   seeds.Add(t, "nul-units", Utf16Le(nul, true));
 
   std::u16string longLine = u"[Platform]\nUseLocalPlatform=";
-  longLine.append(3000, u'1');
+  longLine.append(1100, u'1');
   longLine += u"#";
-  longLine.append(2000, u'=');
+  longLine.append(40, u'=');
   seeds.Add(t, "line-longer-than-1024", Utf16Le(longLine, true));
 }
 

@@ -14,30 +14,14 @@
 #include <cstdio>
 #include <string>
 
-#include "base/unique_handle.h"
 #include "kivclient.h"
+#include "sample/client_library.h"
 
 namespace kiv {
 namespace {
 
-using NoArgFn = KIVRESULT(KIVCLIENT_API*)();
-using AliveFn = KIVRESULT(KIVCLIENT_API*)(int32_t*);
-using Command1Fn = KIVRESULT(KIVCLIENT_API*)(int32_t, int32_t, int32_t*, int32_t*);
-using ValueOutFn = KIVRESULT(KIVCLIENT_API*)(int32_t*);
-
-struct ClientLibrary {
-  UniqueModule module;
-  NoArgFn ClientInit = nullptr;
-  NoArgFn ClientUninit = nullptr;
-  AliveFn ClientIsPlatformAlive = nullptr;
-  Command1Fn ClientCommand1 = nullptr;
-  ValueOutFn ClientCommand2 = nullptr;
-  NoArgFn ClientCommand3 = nullptr;
-  ValueOutFn ClientCommand4 = nullptr;
-  NoArgFn ClientCommand5 = nullptr;
-  ValueOutFn ClientCommand6 = nullptr;
-  NoArgFn ClientCommand7 = nullptr;
-};
+using NoArgFn = ClientLibrary::NoArgFn;
+using ValueOutFn = ClientLibrary::ValueOutFn;
 
 std::wstring OwnFolder() {
   std::wstring path(MAX_PATH, L'\0');
@@ -52,35 +36,6 @@ std::wstring OwnFolder() {
   }
   size_t separator = path.find_last_of(L"\\/");
   return separator == std::wstring::npos ? std::wstring() : path.substr(0, separator + 1);
-}
-
-// GetProcAddress hands back a generic pointer; the detour through void(*)()
-// is the conversion that compilers accept between unrelated function types.
-template <typename Fn>
-bool Resolve(HMODULE module, const char* name, Fn& target) {
-  FARPROC proc = ::GetProcAddress(module, name);
-  if (proc == nullptr) {
-    std::printf("kiv-sample: failed: kivclient.dll does not export %s\n", name);
-    return false;
-  }
-  target = reinterpret_cast<Fn>(reinterpret_cast<void (*)()>(proc));
-  return true;
-}
-
-bool LoadClientLibrary(ClientLibrary& library) {
-  std::wstring dllPath = OwnFolder() + L"kivclient.dll";
-  library.module = UniqueModule(::LoadLibraryW(dllPath.c_str()));
-  if (!library.module) {
-    std::printf("kiv-sample: failed: cannot load %ls (error %lu)\n", dllPath.c_str(), ::GetLastError());
-    return false;
-  }
-  HMODULE m = library.module.get();
-  return Resolve(m, "ClientInit", library.ClientInit) && Resolve(m, "ClientUninit", library.ClientUninit) &&
-         Resolve(m, "ClientIsPlatformAlive", library.ClientIsPlatformAlive) &&
-         Resolve(m, "ClientCommand1", library.ClientCommand1) && Resolve(m, "ClientCommand2", library.ClientCommand2) &&
-         Resolve(m, "ClientCommand3", library.ClientCommand3) && Resolve(m, "ClientCommand4", library.ClientCommand4) &&
-         Resolve(m, "ClientCommand5", library.ClientCommand5) && Resolve(m, "ClientCommand6", library.ClientCommand6) &&
-         Resolve(m, "ClientCommand7", library.ClientCommand7);
 }
 
 const char* ResultName(KIVRESULT result) {
@@ -147,8 +102,13 @@ std::string Field(const char* name, int32_t value) {
 }
 
 int RunSample() {
+  const std::wstring dllPath = OwnFolder() + L"kivclient.dll";
   ClientLibrary library;
-  if (!LoadClientLibrary(library)) return 2;
+  std::string error;
+  if (!LoadClientLibrary(dllPath, library, error)) {
+    std::printf("kiv-sample: failed: %ls: %s\n", dllPath.c_str(), error.c_str());
+    return 2;
+  }
 
   RoundTripClock clock;
   Outcome outcome;

@@ -34,7 +34,7 @@ endif()
 # --- End to end through the real DLL under Wine -----------------------------
 # kiv_multi_client.exe: one client process of the multi-client test.
 add_executable(kiv_multi_client multi_client/multi_client_main.cpp)
-target_include_directories(kiv_multi_client PRIVATE ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/include)
+target_include_directories(kiv_multi_client PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/include)
 set_target_properties(kiv_multi_client PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/multi_client)
 if(MINGW)
   target_link_options(kiv_multi_client PRIVATE -municode)
@@ -49,7 +49,7 @@ else()
 endif()
 add_library(kiv_client_app_folder STATIC client_app_folder.cpp)
 target_link_libraries(kiv_client_app_folder PUBLIC kiv_test_support kiv_portable)
-target_include_directories(kiv_client_app_folder PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
+target_include_directories(kiv_client_app_folder PUBLIC ${CMAKE_CURRENT_SOURCE_DIR} ${PROJECT_SOURCE_DIR})
 target_compile_definitions(kiv_client_app_folder PRIVATE
   KIV_TEST_HOST_DRIVE="${host_drive}"
   KIV_TEST_BIN_DIR="${CMAKE_BINARY_DIR}/bin"

@@ -48,7 +48,9 @@ TEST(SampleRun, MissingLibraryEndsWithReasonAndNonZeroExit) {
   ASSERT_TRUE(sample.Wait(30000)) << sample.Output();
   const std::string output = sample.Output();
   EXPECT_EQ(sample.ExitCode(), 2u) << output;
-  EXPECT_EQ(LastLine(output).rfind("kiv-sample: failed: cannot load ", 0), 0u) << output;
+  const std::string last = LastLine(output);
+  EXPECT_EQ(last.rfind("kiv-sample: failed: ", 0), 0u) << output;
+  EXPECT_NE(last.find("kivclient.dll: cannot load it"), std::string::npos) << output;
 }
 
 }  // namespace

@@ -11,20 +11,12 @@
 #include <iostream>
 #include <optional>
 
-#include "base/unique_handle.h"
 #include "client_app_folder.h"
 #include "kivclient.h"
+#include "sample/client_library.h"
 
 namespace kiv::test {
 namespace {
-
-using NoArgFn = KIVRESULT(KIVCLIENT_API*)();
-using AliveFn = KIVRESULT(KIVCLIENT_API*)(int32_t*);
-
-template <typename Fn>
-Fn Export(HMODULE module, const char* name) {
-  return reinterpret_cast<Fn>(reinterpret_cast<void (*)()>(::GetProcAddress(module, name)));
-}
 
 struct ShippedWaitCase {
   const char* name;
@@ -55,15 +47,12 @@ TEST_P(ShippedWaits, ClientInitGivesUpAfterThreeMinutesAndKeepsItsReference) {
     options.emplace(L"KIV_PLATFORM_OPTIONS", std::wstring(c.platformOptions) + L";trace=" + trace.wstring());
   }
 
-  UniqueModule library(::LoadLibraryW((app / L"kivclient.dll").wstring().c_str()));
-  ASSERT_TRUE(library) << "error " << ::GetLastError();
-  auto clientInit = Export<NoArgFn>(library.get(), "ClientInit");
-  auto clientUninit = Export<NoArgFn>(library.get(), "ClientUninit");
-  auto clientIsPlatformAlive = Export<AliveFn>(library.get(), "ClientIsPlatformAlive");
-  ASSERT_TRUE(clientInit && clientUninit && clientIsPlatformAlive);
+  ClientLibrary library;
+  std::string error;
+  ASSERT_TRUE(LoadClientLibrary((app / L"kivclient.dll").wstring(), library, error)) << error;
 
   auto started = std::chrono::steady_clock::now();
-  KIVRESULT result = clientInit();
+  KIVRESULT result = library.ClientInit();
   auto seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
   std::cout << c.name << ": ClientInit returned after " << seconds << " s\n";
   EXPECT_EQ(static_cast<uint32_t>(result), static_cast<uint32_t>(CLIENT_E_PLATFORM_NOT_READY));
@@ -76,12 +65,12 @@ TEST_P(ShippedWaits, ClientInitGivesUpAfterThreeMinutesAndKeepsItsReference) {
   }
 
   int32_t alive = -1;
-  EXPECT_EQ(clientIsPlatformAlive(&alive), CLIENT_S_OK);
+  EXPECT_EQ(library.ClientIsPlatformAlive(&alive), CLIENT_S_OK);
   EXPECT_EQ(alive, c.platformStaysAlive ? 1 : 0) << "after the failed ClientInit";
 
-  EXPECT_EQ(clientUninit(), CLIENT_S_OK);
+  EXPECT_EQ(library.ClientUninit(), CLIENT_S_OK);
   alive = -1;
-  EXPECT_EQ(clientIsPlatformAlive(&alive), CLIENT_S_OK);
+  EXPECT_EQ(library.ClientIsPlatformAlive(&alive), CLIENT_S_OK);
   EXPECT_EQ(alive, 0) << "the one ClientUninit must have dropped the session";
 }
 

@@ -38,59 +38,14 @@
 #include <thread>
 #include <vector>
 
-#include "base/unique_handle.h"
 #include "kivclient.h"
+#include "sample/client_library.h"
 
 namespace kiv {
 namespace {
 
-using NoArgFn = KIVRESULT(KIVCLIENT_API*)();
-using AliveFn = KIVRESULT(KIVCLIENT_API*)(int32_t*);
-using Command1Fn = KIVRESULT(KIVCLIENT_API*)(int32_t, int32_t, int32_t*, int32_t*);
-using ValueOutFn = KIVRESULT(KIVCLIENT_API*)(int32_t*);
-
-struct ClientLibrary {
-  UniqueModule module;
-  NoArgFn ClientInit = nullptr;
-  NoArgFn ClientUninit = nullptr;
-  AliveFn ClientIsPlatformAlive = nullptr;
-  Command1Fn ClientCommand1 = nullptr;
-  ValueOutFn ClientCommand2 = nullptr;
-  NoArgFn ClientCommand3 = nullptr;
-  ValueOutFn ClientCommand4 = nullptr;
-  NoArgFn ClientCommand5 = nullptr;
-  ValueOutFn ClientCommand6 = nullptr;
-  NoArgFn ClientCommand7 = nullptr;
-};
-
-template <typename Fn>
-bool Resolve(HMODULE module, const char* name, Fn& target) {
-  FARPROC proc = ::GetProcAddress(module, name);
-  if (proc == nullptr) {
-    std::fprintf(stderr, "kiv_multi_client: kivclient.dll does not export %s\n", name);
-    return false;
-  }
-  target = reinterpret_cast<Fn>(reinterpret_cast<void (*)()>(proc));
-  return true;
-}
-
-bool LoadClientLibrary(const std::wstring& folder, ClientLibrary& library) {
-  std::wstring dllPath = folder;
-  if (!dllPath.empty() && dllPath.back() != L'\\' && dllPath.back() != L'/') dllPath += L'\\';
-  dllPath += L"kivclient.dll";
-  library.module = UniqueModule(::LoadLibraryW(dllPath.c_str()));
-  if (!library.module) {
-    std::fprintf(stderr, "kiv_multi_client: cannot load %ls (error %lu)\n", dllPath.c_str(), ::GetLastError());
-    return false;
-  }
-  HMODULE m = library.module.get();
-  return Resolve(m, "ClientInit", library.ClientInit) && Resolve(m, "ClientUninit", library.ClientUninit) &&
-         Resolve(m, "ClientIsPlatformAlive", library.ClientIsPlatformAlive) &&
-         Resolve(m, "ClientCommand1", library.ClientCommand1) && Resolve(m, "ClientCommand2", library.ClientCommand2) &&
-         Resolve(m, "ClientCommand3", library.ClientCommand3) && Resolve(m, "ClientCommand4", library.ClientCommand4) &&
-         Resolve(m, "ClientCommand5", library.ClientCommand5) && Resolve(m, "ClientCommand6", library.ClientCommand6) &&
-         Resolve(m, "ClientCommand7", library.ClientCommand7);
-}
+using NoArgFn = ClientLibrary::NoArgFn;
+using ValueOutFn = ClientLibrary::ValueOutFn;
 
 // What one thread saw; merged by the main thread after all have ended.
 struct Tally {
@@ -244,8 +199,15 @@ int Run(int argc, wchar_t** argv) {
     std::fprintf(stderr, "usage: kiv_multi_client FOLDER THREADS(1-15) CALLS(1-4095)\n");
     return 2;
   }
+  std::wstring dllPath = argv[1];
+  if (!dllPath.empty() && dllPath.back() != L'\\' && dllPath.back() != L'/') dllPath += L'\\';
+  dllPath += L"kivclient.dll";
   ClientLibrary library;
-  if (!LoadClientLibrary(argv[1], library)) return 2;
+  std::string error;
+  if (!LoadClientLibrary(dllPath, library, error)) {
+    std::fprintf(stderr, "kiv_multi_client: %ls: %s\n", dllPath.c_str(), error.c_str());
+    return 2;
+  }
 
   KIVRESULT initResult = library.ClientInit();
   std::printf("init_result=0x%08" PRIX32 "\n", static_cast<uint32_t>(initResult));

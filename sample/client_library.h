@@ -1,0 +1,73 @@
+#pragma once
+// kivclient.dll loaded at run time, as an application that does not link the
+// import library uses it: the module and its ten exported functions.
+
+#include <windows.h>
+
+#include <string>
+
+#include "base/unique_handle.h"
+#include "kivclient.h"
+
+namespace kiv {
+
+struct ClientLibrary {
+  using NoArgFn = KIVRESULT(KIVCLIENT_API*)();
+  using AliveFn = KIVRESULT(KIVCLIENT_API*)(int32_t*);
+  using Command1Fn = KIVRESULT(KIVCLIENT_API*)(int32_t, int32_t, int32_t*, int32_t*);
+  using ValueOutFn = KIVRESULT(KIVCLIENT_API*)(int32_t*);
+
+  UniqueModule module;
+  NoArgFn ClientInit = nullptr;
+  NoArgFn ClientUninit = nullptr;
+  AliveFn ClientIsPlatformAlive = nullptr;
+  Command1Fn ClientCommand1 = nullptr;
+  ValueOutFn ClientCommand2 = nullptr;
+  NoArgFn ClientCommand3 = nullptr;
+  ValueOutFn ClientCommand4 = nullptr;
+  NoArgFn ClientCommand5 = nullptr;
+  ValueOutFn ClientCommand6 = nullptr;
+  NoArgFn ClientCommand7 = nullptr;
+};
+
+namespace client_library_detail {
+
+// GetProcAddress hands back a generic pointer; the detour through void(*)()
+// is the conversion that compilers accept between unrelated function types.
+template <typename Fn>
+bool Resolve(HMODULE module, const char* name, Fn& target, std::string& error) {
+  FARPROC proc = ::GetProcAddress(module, name);
+  if (proc == nullptr) {
+    error = std::string("does not export ") + name;
+    return false;
+  }
+  target = reinterpret_cast<Fn>(reinterpret_cast<void (*)()>(proc));
+  return true;
+}
+
+}  // namespace client_library_detail
+
+// Loads the library at dllPath and resolves all ten functions. On false,
+// error says what went wrong ("cannot load it (error N)" or "does not export
+// NAME"), without the path.
+inline bool LoadClientLibrary(const std::wstring& dllPath, ClientLibrary& library, std::string& error) {
+  using client_library_detail::Resolve;
+  library.module = UniqueModule(::LoadLibraryW(dllPath.c_str()));
+  if (!library.module) {
+    error = "cannot load it (error " + std::to_string(::GetLastError()) + ")";
+    return false;
+  }
+  HMODULE m = library.module.get();
+  return Resolve(m, "ClientInit", library.ClientInit, error) &&
+         Resolve(m, "ClientUninit", library.ClientUninit, error) &&
+         Resolve(m, "ClientIsPlatformAlive", library.ClientIsPlatformAlive, error) &&
+         Resolve(m, "ClientCommand1", library.ClientCommand1, error) &&
+         Resolve(m, "ClientCommand2", library.ClientCommand2, error) &&
+         Resolve(m, "ClientCommand3", library.ClientCommand3, error) &&
+         Resolve(m, "ClientCommand4", library.ClientCommand4, error) &&
+         Resolve(m, "ClientCommand5", library.ClientCommand5, error) &&
+         Resolve(m, "ClientCommand6", library.ClientCommand6, error) &&
+         Resolve(m, "ClientCommand7", library.ClientCommand7, error);
+}
+
+}  // namespace kiv

@@ -1,0 +1,101 @@
+#include "tools/component_list.h"
+
+#include "config/fixed_names.h"
+#include "tools/report_text.h"
+
+namespace kiv {
+namespace {
+
+struct ComponentName {
+  uint32_t bit;
+  const wchar_t* name;
+};
+const ComponentName kComponents[] = {
+    {COMPONENT_HUX, L"hux"}, {COMPONENT_BRY, L"bry"}, {COMPONENT_OLMY, L"olmy"}, {COMPONENT_PYLOX, L"pylox"}};
+constexpr uint32_t kAllComponents = COMPONENT_HUX | COMPONENT_BRY | COMPONENT_OLMY | COMPONENT_PYLOX;
+
+bool ParseNumber(const std::wstring& text, uint32_t& value) {
+  uint32_t base = 10;
+  std::wstring digits = text;
+  if (text.size() > 2 && text[0] == L'0' && (text[1] == L'x' || text[1] == L'X')) {
+    base = 16;
+    digits = text.substr(2);
+  }
+  if (digits.empty() || digits.size() > 8) return false;
+  uint64_t result = 0;
+  for (wchar_t c : AsciiLower(digits)) {
+    uint32_t digit = 0;
+    if (c >= L'0' && c <= L'9') {
+      digit = static_cast<uint32_t>(c - L'0');
+    } else if (base == 16 && c >= L'a' && c <= L'f') {
+      digit = static_cast<uint32_t>(c - L'a' + 10);
+    } else {
+      return false;
+    }
+    result = result * base + digit;
+  }
+  if (result > UINT32_MAX) return false;
+  value = static_cast<uint32_t>(result);
+  return true;
+}
+
+}  // namespace
+
+bool ParseComponentMask(const std::wstring& text, uint32_t& mask, std::wstring& error) {
+  uint32_t number = 0;
+  if (ParseNumber(text, number)) {
+    if (number > kAllComponents) {
+      error = L"component mask " + text + L" has bits above 0x8 (Pylox); the components are 0x1 to 0x8";
+      return false;
+    }
+    mask = number;
+    return true;
+  }
+  const std::wstring lowered = AsciiLower(text);
+  if (lowered == L"none") {
+    mask = 0;
+    return true;
+  }
+  uint32_t result = 0;
+  size_t start = 0;
+  while (true) {
+    const size_t comma = lowered.find(L',', start);
+    const std::wstring item = lowered.substr(start, comma == std::wstring::npos ? std::wstring::npos : comma - start);
+    uint32_t bit = 0;
+    for (const ComponentName& component : kComponents) {
+      if (item == component.name) bit = component.bit;
+    }
+    if (bit == 0) {
+      error = item.empty() ? L"empty item in the component list " + Quoted(text)
+                           : L"unknown component " + Quoted(item) + L"; the components are hux, bry, olmy, pylox";
+      return false;
+    }
+    if ((result & bit) != 0) {
+      error = L"component " + item + L" is listed twice";
+      return false;
+    }
+    result |= bit;
+    if (comma == std::wstring::npos) break;
+    start = comma + 1;
+  }
+  mask = result;
+  return true;
+}
+
+std::wstring ComponentNames(uint32_t mask) {
+  if (mask == 0) return L"none";
+  std::wstring text;
+  for (const ComponentName& component : kComponents) {
+    if ((mask & component.bit) == 0) continue;
+    if (!text.empty()) text += L',';
+    text += component.name;
+  }
+  const uint32_t rest = mask & ~kAllComponents;
+  if (rest != 0) {
+    if (!text.empty()) text += L',';
+    text += L"+" + Hex32(rest);
+  }
+  return text;
+}
+
+}  // namespace kiv

@@ -1,0 +1,70 @@
+#include "tools/library_location.h"
+
+#include <vector>
+
+#include "channel/data_file_loader.h"
+#include "config/fixed_names.h"
+#include "config/ini_document.h"
+#include "config/path_helpers.h"
+#include "packages/install_history.h"
+#include "session/named_mutex.h"
+#include "tools/tool_support.h"
+
+namespace kiv {
+namespace {
+
+const wchar_t kLibraryFileName[] = L"kivclient.dll";
+
+void ReadHistoryEvents(LocationReport& report) {
+  report.historyExists = IsExistingFile(report.historyFilePath);
+  if (!report.historyExists) return;
+  std::vector<uint8_t> buf;
+  if (!LoadDataFile(report.historyFilePath, buf)) return;
+  const DataFileView view = LibraryDataFileView();
+  HistoryDecodeEnv env;
+  env.fileExists = view.fileExists;
+  env.toWide = view.toWide;
+  env.trace = [&report](const HistoryTraceEvent& event) {
+    if (event.kind != HistoryTraceEvent::Kind::kRecordStored) report.historyEvents.push_back(event);
+  };
+  KivInfoMap ignored;
+  report.historyResult = DecodeInstallHistory(buf.data(), static_cast<uint32_t>(buf.size()), ignored, env);
+}
+
+}  // namespace
+
+LocationReport DecideForLibraryIn(const std::wstring& libraryFolder, const std::wstring& historyFilePath) {
+  LocationReport report;
+  report.libraryPath = libraryFolder + kLibraryFileName;
+  report.libraryExists = IsExistingFile(report.libraryPath);
+  report.settingsPath = libraryFolder + kSettingsFileName;
+  report.historyFilePath = historyFilePath;
+
+  IniDocument settings;
+  report.settingsRead = settings.Load(report.settingsPath);
+  const int32_t sectionIndex = settings.Sections().IndexOf(kLocalPlatformSection);
+  if (sectionIndex >= 0) {
+    const auto& keys = settings.Sections().At(sectionIndex).keys;
+    const int32_t keyIndex = keys.IndexOf(kLocalPlatformKey);
+    if (keyIndex >= 0) {
+      report.switchPresent = true;
+      report.switchText = keys.At(keyIndex).value;
+    }
+  }
+
+  LocationInputs inputs;
+  inputs.moduleFullPath = report.libraryPath;
+  inputs.settings = &settings;
+  inputs.historyFilePath = historyFilePath;
+  inputs.trace = &report.trace;
+
+  // The selection takes the same mutex again on this thread, which a Win32
+  // mutex grants to its owner at once.
+  NamedMutex reg_mutex(NamedMutex::CREATE, GetRegMutexName().c_str());
+  NamedMutexLock lock(reg_mutex);
+  ReadHistoryEvents(report);
+  report.decided = DecidePlatformPathFor(inputs, report.platformPath);
+  return report;
+}
+
+}  // namespace kiv

@@ -1,0 +1,18 @@
+#pragma once
+// The library's decision on the platform executable for a kivclient.dll in
+// a given folder, run through the library's own code with its trace on.
+
+#include <string>
+
+#include "tools/location_report.h"
+
+namespace kiv {
+
+// libraryFolder ends with a separator. Loads libraryFolder\KivClient.ini as
+// the library loads its settings, runs DecidePlatformPathFor from an empty
+// path (as a new session does) and reads what the history reader meets in
+// historyFilePath, all under the installation mutex so that the report and
+// the decision see the same history.
+LocationReport DecideForLibraryIn(const std::wstring& libraryFolder, const std::wstring& historyFilePath);
+
+}  // namespace kiv

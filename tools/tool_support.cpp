@@ -1,0 +1,116 @@
+#include "tools/tool_support.h"
+
+#include "base/unique_handle.h"
+#include "config/ansi_text.h"
+#include "config/fixed_names.h"
+#include "config/install_data_dir.h"
+#include "config/path_helpers.h"
+
+namespace kiv {
+
+std::wstring ProgramDir() {
+  std::wstring buffer(MAX_PATH, L'\0');
+  while (true) {
+    const DWORD length = ::GetModuleFileNameW(nullptr, &buffer[0], static_cast<DWORD>(buffer.size()));
+    if (length == 0) return std::wstring();
+    if (length < buffer.size()) {
+      buffer.resize(length);
+      break;
+    }
+    buffer.resize(buffer.size() * 2);
+  }
+  return GetDirOfPath(buffer.c_str());
+}
+
+std::wstring FullPathOf(const std::wstring& path) {
+  const DWORD needed = ::GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
+  if (needed == 0) return path;
+  std::wstring full(needed, L'\0');
+  const DWORD length = ::GetFullPathNameW(path.c_str(), needed, &full[0], nullptr);
+  if (length == 0 || length >= needed) return path;
+  full.resize(length);
+  return full;
+}
+
+std::wstring AsDirectory(std::wstring directory) {
+  if (!directory.empty() && directory.back() != L'\\' && directory.back() != L'/') directory += L'\\';
+  return directory;
+}
+
+std::wstring ErrorText(DWORD error) {
+  wchar_t* text = nullptr;
+  const DWORD length = ::FormatMessageW(
+      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error, 0,
+      reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+  std::wstring message = length != 0 && text != nullptr ? std::wstring(text, length) : std::wstring();
+  if (text != nullptr) ::LocalFree(text);
+  for (wchar_t& c : message) {
+    if (c == L'\r' || c == L'\n') c = L' ';
+  }
+  while (!message.empty() && (message.back() == L' ' || message.back() == L'.')) message.pop_back();
+  if (message.empty()) message = L"error";
+  return message + L" (" + std::to_wstring(error) + L")";
+}
+
+std::wstring MachineHistoryFilePath() { return GetKivInstallHistoryFilePath(GetKivInstallDstDir()); }
+
+PathKind KindOfPath(const std::wstring& path) {
+  const DWORD attributes = ::GetFileAttributesW(path.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) return PathKind::kMissing;
+  return (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? PathKind::kDirectory : PathKind::kFile;
+}
+
+uint64_t FileSizeOf(const std::wstring& path) {
+  WIN32_FILE_ATTRIBUTE_DATA data;
+  if (!::GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data)) return 0;
+  return (static_cast<uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+}
+
+bool ReadWholeFile(const std::wstring& path, std::vector<uint8_t>& bytes, std::wstring& error) {
+  UniqueFileHandle file(::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                      OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!file) {
+    error = L"cannot open " + path + L": " + ErrorText(::GetLastError());
+    return false;
+  }
+  bytes.clear();
+  uint8_t chunk[65536];
+  while (true) {
+    DWORD got = 0;
+    if (!::ReadFile(file.get(), chunk, sizeof chunk, &got, nullptr)) {
+      error = L"cannot read " + path + L": " + ErrorText(::GetLastError());
+      return false;
+    }
+    if (got == 0) break;
+    bytes.insert(bytes.end(), chunk, chunk + got);
+  }
+  return true;
+}
+
+bool ToAnsiExactly(const std::wstring& text, std::string& ansi) {
+  std::string converted = WideToAnsi(text);
+  if (AnsiToWide(converted) != text) return false;
+  ansi = std::move(converted);
+  return true;
+}
+
+std::wstring AnsiCodePageDescription() {
+  CPINFOEXW info;
+  if (!::GetCPInfoExW(ThreadAnsiCodePage(), 0, &info)) return L"the thread's ANSI code page";
+  std::wstring name = info.CodePageName;
+  // The name usually starts with the number: "1252  (ANSI - Latin I)".
+  const size_t open = name.find(L'(');
+  const std::wstring detail = open == std::wstring::npos ? std::wstring() : L" " + name.substr(open);
+  return L"code page " + std::to_wstring(info.CodePage) + detail;
+}
+
+DataFileView LibraryDataFileView() {
+  DataFileView view;
+  view.toWide = [](const std::string& text) { return AnsiToWide(text); };
+  view.fileExists = [](const std::wstring& path) {
+    return path.find(L'\0') == std::wstring::npos && IsExistingFile(path);
+  };
+  return view;
+}
+
+}  // namespace kiv

@@ -1,0 +1,53 @@
+#pragma once
+// What kivctl's commands share on Windows: paths, messages, the ANSI code
+// page of the data files, and the library's view of the machine.
+
+#include <windows.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "tools/data_file_report.h"
+
+namespace kiv {
+
+// The folder of the running program, ending with a separator.
+std::wstring ProgramDir();
+
+// path made absolute against the current directory; path itself when that
+// fails.
+std::wstring FullPathOf(const std::wstring& path);
+
+// directory ending with a separator.
+std::wstring AsDirectory(std::wstring directory);
+
+// The system's message for a Win32 error code, on one line.
+std::wstring ErrorText(DWORD error);
+
+// The machine's install history file: GetKivInstallHistoryFilePath of
+// GetKivInstallDstDir.
+std::wstring MachineHistoryFilePath();
+
+enum class PathKind { kMissing, kFile, kDirectory };
+PathKind KindOfPath(const std::wstring& path);
+
+// The size of the file, or 0 when it cannot be asked for.
+uint64_t FileSizeOf(const std::wstring& path);
+
+// The whole file. False with error set when it cannot be read.
+bool ReadWholeFile(const std::wstring& path, std::vector<uint8_t>& bytes, std::wstring& error);
+
+// text in the thread's ANSI code page when converting it back gives text
+// again; false when the code page cannot hold every character (the
+// conversion would substitute another character silently).
+bool ToAnsiExactly(const std::wstring& text, std::string& ansi);
+
+// "code page 1252 (ANSI - Latin I)": the thread's ANSI code page.
+std::wstring AnsiCodePageDescription();
+
+// The data files as the library reads them: AnsiToWide, and an existing file
+// that is not a directory (a path with an embedded NUL names none).
+DataFileView LibraryDataFileView();
+
+}  // namespace kiv

@@ -1,0 +1,84 @@
+// use-kiv show and use-kiv write.
+
+#include <vector>
+
+#include "channel/data_file_loader.h"
+#include "channel/value_stream.h"
+#include "config/path_helpers.h"
+#include "config/use_kiv_file.h"
+#include "tools/commands.h"
+#include "tools/exit_codes.h"
+#include "tools/report_text.h"
+#include "tools/tool_support.h"
+
+namespace kiv {
+
+int LoadDataFileForReading(const std::wstring& path, std::vector<uint8_t>& bytes, ToolContext& context) {
+  switch (KindOfPath(path)) {
+    case PathKind::kMissing:
+      return Fail(context, EXIT_NOT_FOUND, L"no file " + path);
+    case PathKind::kDirectory:
+      return Fail(context, EXIT_UNREADABLE_INPUT, path + L" is a directory");
+    case PathKind::kFile:
+      break;
+  }
+  if (!LoadDataFile(path, bytes)) {
+    return Fail(context, EXIT_UNREADABLE_INPUT, L"cannot open " + path);
+  }
+  return EXIT_OK;
+}
+
+int RunUseKivShowCommand(const ParsedArgs& args, ToolContext& context) {
+  const std::wstring path = args.positionals[0];
+  std::vector<uint8_t> bytes;
+  const int loaded = LoadDataFileForReading(path, bytes, context);
+  if (loaded != EXIT_OK) return loaded;
+
+  const DataFileView view = LibraryDataFileView();
+  std::string tsStoredPlatformFullPath;
+  if (DecodeUseKivFile(bytes.data(), static_cast<uint32_t>(bytes.size()), tsStoredPlatformFullPath) !=
+      DataFileResult::kComplete) {
+    ReportUseKivFile(bytes.data(), static_cast<uint32_t>(bytes.size()), view, context.out);
+    context.out.flush();
+    return Fail(context, EXIT_UNREADABLE_INPUT,
+                path + L" does not decode as a use-Kiv file; the library treats it as absent");
+  }
+  const std::wstring storedPath = view.toWide(tsStoredPlatformFullPath);
+  context.out << L"stored path: " << Quoted(storedPath) << L"\n"
+              << (view.fileExists(storedPath) ? L"exists\n" : L"does not exist\n");
+  return EXIT_OK;
+}
+
+int RunUseKivWriteCommand(const ParsedArgs& args, ToolContext& context) {
+  const std::wstring file = args.positionals[0];
+  const std::wstring platformPath = args.positionals[1];
+  if (platformPath.empty()) return Fail(context, EXIT_BAD_ARGUMENTS, L"PATH is empty");
+  if (KindOfPath(file) == PathKind::kDirectory) {
+    return Fail(context, EXIT_REFUSED_WRITE, file + L" is a directory; nothing was written");
+  }
+  std::string storedPath;
+  if (!ToAnsiExactly(platformPath, storedPath)) {
+    return Fail(context, EXIT_REFUSED_WRITE,
+                Quoted(platformPath) + L" has characters that " + AnsiCodePageDescription() +
+                    L" cannot hold, so the library would read another path; nothing was written");
+  }
+  std::vector<uint8_t> bytes;
+  try {
+    bytes = EncodeUseKivFile(storedPath);
+  } catch (const StreamError& e) {
+    (void)e;
+    return Fail(context, EXIT_REFUSED_WRITE, L"PATH is too long for a use-Kiv file of 65,536 bytes; nothing was written");
+  }
+  std::wstring error;
+  if (!ReplaceFileContents(file, bytes, context.replaceFile, error)) {
+    return Fail(context, EXIT_REFUSED_WRITE, error + L"; the file is as it was");
+  }
+  context.out << L"wrote " << file << L": stored path " << Quoted(platformPath) << L"\n";
+  if (!IsExistingFile(platformPath)) {
+    context.err << L"kivctl: warning: " << Quoted(platformPath)
+                << L" does not exist now; the library passes over the pin until it does\n";
+  }
+  return EXIT_OK;
+}
+
+}  // namespace kiv
