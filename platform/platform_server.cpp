@@ -49,7 +49,7 @@ class PlatformServer {
       return Leave(EXIT_CODE_NORMAL, "no-client");
     }
     if (options_.readyDelayMs != 0) ::Sleep(options_.readyDelayMs);
-    ::SetEvent(readyEvent_.get());
+    SetReady();
     return ServeUntilIdle();
   }
 
@@ -104,9 +104,19 @@ class PlatformServer {
   bool LeaveUnlessRequestPending() {
     ::ResetEvent(readyEvent_.get());
     if (::WaitForSingleObject(requestEvent_.get(), 0) != WAIT_OBJECT_0) return true;
-    ::SetEvent(readyEvent_.get());
+    SetReady();
     ServeOne();
     return false;
+  }
+
+  // The trace line goes out after the event is set, so that a waiting
+  // client never waits for the trace; its stamp is the moment before.
+  void SetReady() {
+    LARGE_INTEGER readyAt{};
+    ::QueryPerformanceCounter(&readyAt);
+    ::SetEvent(readyEvent_.get());
+    if (trace_.IsOpen())
+      trace_.Write(FormatReadyLine(TraceLog::Now(), pid_, static_cast<uint64_t>(readyAt.QuadPart)));
   }
 
   void ServeOne() {

@@ -81,6 +81,10 @@ std::string FormatRequestLine(const std::string& time, uint32_t pid, const Reque
   return line + "\n";
 }
 
+std::string FormatReadyLine(const std::string& time, uint32_t pid, uint64_t performanceCount) {
+  return Head(time, "ready", pid) + " qpc=" + std::to_string(performanceCount) + "\n";
+}
+
 std::string FormatDropLine(const std::string& time, uint32_t pid, uint32_t clientPid) {
   return Head(time, "drop", pid) + " client=" + std::to_string(clientPid) + "\n";
 }

@@ -3,6 +3,7 @@
 // each ended by "\n"; fields are separated by one space:
 //
 //   TIME start pid=P by=client|hand options=TEXT
+//   TIME ready pid=P qpc=Q
 //   TIME request pid=P command=C size=S inputs=V[,V] status=X answer-size=N
 //        outputs=V[,V]|none|garbage [delay-ms=D]
 //   TIME request pid=P command=C size=S inputs=V[,V] exit
@@ -17,7 +18,10 @@
 // and the ids, which are unsigned. options= holds KIV_PLATFORM_OPTIONS as
 // given (possibly empty, possibly with spaces) and ends the line. A request
 // line is written when the request has been read and its answer decided,
-// before any delay and before the answer is signalled.
+// before any delay and before the answer is signalled. A ready line is
+// written each time the ready event is set, just after setting it; Q is the
+// QueryPerformanceCounter value taken just before, which every process of
+// one machine can compare with its own readings.
 
 #include <cstdint>
 #include <string>
@@ -34,6 +38,7 @@ struct TraceTime {
 std::string FormatTraceTime(const TraceTime& time);
 std::string FormatStartLine(const std::string& time, uint32_t pid, StartedBy by, const std::wstring& optionsText);
 std::string FormatRequestLine(const std::string& time, uint32_t pid, const RequestOutcome& outcome);
+std::string FormatReadyLine(const std::string& time, uint32_t pid, uint64_t performanceCount);
 std::string FormatDropLine(const std::string& time, uint32_t pid, uint32_t clientPid);
 std::string FormatExitLine(const std::string& time, uint32_t pid, int exitCode, const char* reason);
 

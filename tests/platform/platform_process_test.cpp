@@ -71,7 +71,8 @@ class PlatformProcessTest : public ::testing::Test {
     }
   }
 
-  // The trace lines of one event kind ("start", "request", "drop", "exit").
+  // The trace lines of one event kind ("start", "ready", "request", "drop",
+  // "exit").
   std::vector<std::string> Trace(const std::string& event) const {
     std::vector<std::string> lines;
     std::ifstream in(std::filesystem::path(tracePath_), std::ios::binary);
@@ -172,6 +173,8 @@ TEST_F(PlatformProcessTest, ServesTheCommandsOfRegisteredClients) {
 TEST_F(PlatformProcessTest, ItsReadyEventStaysSetForEveryWaiter) {
   // No client exists yet, so the platform creates the events and chooses
   // their kind.
+  LARGE_INTEGER beforeStart{}, afterReady{};
+  ::QueryPerformanceCounter(&beforeStart);
   Start(kQuickTimers, L"");
   const std::wstring readyName = MakeObjectName(ObjectRole::kReadyEvent, exePath_);
   UniqueHandle firstWaiter = test::OpenEventWhenCreated(readyName, kReadyTimeoutMs);
@@ -179,6 +182,15 @@ TEST_F(PlatformProcessTest, ItsReadyEventStaysSetForEveryWaiter) {
   UniqueHandle secondWaiter(::OpenEventW(SYNCHRONIZE, FALSE, readyName.c_str()));
   ASSERT_TRUE(secondWaiter);
   ASSERT_EQ(::WaitForSingleObject(firstWaiter.get(), kReadyTimeoutMs), WAIT_OBJECT_0);
+  ::QueryPerformanceCounter(&afterReady);
+  // The stamp is this machine's performance counter, shared by all processes.
+  std::vector<std::string> readies = Trace("ready");
+  ASSERT_EQ(readies.size(), 1u);
+  const size_t stampAt = readies[0].find(" qpc=");
+  ASSERT_NE(stampAt, std::string::npos) << readies[0];
+  const long long stamp = std::stoll(readies[0].substr(stampAt + 5));
+  EXPECT_GT(stamp, beforeStart.QuadPart) << readies[0];
+  EXPECT_LE(stamp, afterReady.QuadPart) << readies[0];
   EXPECT_EQ(::WaitForSingleObject(secondWaiter.get(), 0), WAIT_OBJECT_0);
   EXPECT_EQ(::WaitForSingleObject(firstWaiter.get(), 0), WAIT_OBJECT_0);
 

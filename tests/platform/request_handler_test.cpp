@@ -326,6 +326,7 @@ TEST(TraceFormatTest, LinesCarryTheDocumentedFields) {
   EXPECT_EQ(FormatStartLine(t, 9, StartedBy::kClient, L"trace=C:\\t.txt;\nnever-ready"),
             t + " start pid=9 by=client options=trace=C:\\t.txt; never-ready\n");
   EXPECT_EQ(FormatStartLine(t, 9, StartedBy::kHand, L""), t + " start pid=9 by=hand options=\n");
+  EXPECT_EQ(FormatReadyLine(t, 9, 18446744073709551615ull), t + " ready pid=9 qpc=18446744073709551615\n");
   EXPECT_EQ(FormatDropLine(t, 9, 42), t + " drop pid=9 client=42\n");
   EXPECT_EQ(FormatExitLine(t, 9, 0, "idle"), t + " exit pid=9 code=0 reason=idle\n");
 }

@@ -1,0 +1,60 @@
+# What "cmake --install" lays out for an application that ships the library
+# and builds against it:
+#
+#   bin/                       kivclient.dll, KivPlatform.exe, kivctl.exe
+#   lib/                       libkivclient.dll.a (import library), kivclient.def
+#   lib/cmake/KivClient/       KivClientConfig.cmake, KivClientConfigVersion.cmake
+#   include/                   kivclient.h
+#   share/doc/kivclient/       README.md and docs/*.md
+#
+# find_package(KivClient) in an application's project then gives the
+# imported target KivClient::kivclient. The rules for targets of other
+# folders are here, after those folders were added.
+if(NOT KIV_WINDOWS)
+  return()
+endif()
+
+include(CMakePackageConfigHelpers)
+
+set(KIV_INSTALL_CONFIG_DIR lib/cmake/KivClient)
+
+if(TARGET kivclient)
+  install(TARGETS kivclient
+    RUNTIME DESTINATION bin
+    ARCHIVE DESTINATION lib)
+  install(FILES ${PROJECT_SOURCE_DIR}/src/api/kivclient.def DESTINATION lib)
+else()
+  message(WARNING "KivPackaging: no target kivclient; the package lacks the library")
+endif()
+if(TARGET KivPlatform)
+  install(TARGETS KivPlatform RUNTIME DESTINATION bin)
+else()
+  message(WARNING "KivPackaging: no target KivPlatform; the package lacks the platform")
+endif()
+
+install(FILES ${PROJECT_SOURCE_DIR}/include/kivclient.h DESTINATION include)
+
+install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION share/doc/kivclient)
+# Matched when installing, so a document added later needs no new configure.
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/docs/ DESTINATION share/doc/kivclient FILES_MATCHING PATTERN "*.md")
+
+# The file names of the DLL and its import library are known only at
+# generation time, so the configuration passes through file(GENERATE).
+configure_package_config_file(
+  ${CMAKE_CURRENT_LIST_DIR}/packaging/KivClientConfig.cmake.in
+  ${CMAKE_BINARY_DIR}/packaging/KivClientConfig.cmake.configured
+  INSTALL_DESTINATION ${KIV_INSTALL_CONFIG_DIR}
+  NO_CHECK_REQUIRED_COMPONENTS_MACRO)
+file(GENERATE
+  OUTPUT ${CMAKE_BINARY_DIR}/packaging/KivClientConfig.cmake
+  INPUT ${CMAKE_BINARY_DIR}/packaging/KivClientConfig.cmake.configured)
+# The DLL is 32-bit: a consumer whose pointers are of another size is told
+# the package does not fit.
+write_basic_package_version_file(
+  ${CMAKE_BINARY_DIR}/packaging/KivClientConfigVersion.cmake
+  VERSION ${PROJECT_VERSION}
+  COMPATIBILITY SameMajorVersion)
+install(FILES
+  ${CMAKE_BINARY_DIR}/packaging/KivClientConfig.cmake
+  ${CMAKE_BINARY_DIR}/packaging/KivClientConfigVersion.cmake
+  DESTINATION ${KIV_INSTALL_CONFIG_DIR})
