@@ -8,7 +8,6 @@
 #include "config/ansi_text.h"
 #include "config/fixed_names.h"
 #include "config/ini_document.h"
-#include "config/install_data_dir.h"
 #include "config/path_helpers.h"
 #include "config/settings_file.h"
 #include "config/use_kiv_file.h"
@@ -114,7 +113,6 @@ bool DecidePlatformPath(std::wstring& platformPath) {
   LocationInputs inputs;
   inputs.moduleFullPath = GetModuleFullPath();
   inputs.settings = &GetSettings();
-  inputs.historyFilePath = GetKivInstallHistoryFilePath(GetKivInstallDstDir());
   return DecidePlatformPathFor(inputs, platformPath);
 }
 
@@ -122,7 +120,6 @@ bool LocatePlatform(std::wstring& platformPath) {
   // The settings are not consulted here, so they are not loaded either.
   LocationInputs inputs;
   inputs.moduleFullPath = GetModuleFullPath();
-  inputs.historyFilePath = GetKivInstallHistoryFilePath(GetKivInstallDstDir());
   return LocatePlatformFor(inputs, platformPath);
 }
 

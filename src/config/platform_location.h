@@ -47,6 +47,8 @@ struct LocationTrace {
 struct LocationInputs {
   std::wstring moduleFullPath;
   const IniDocument* settings = nullptr;
+  // Empty: the machine's history file, whose directory is determined while
+  // the installation mutex is held.
   std::wstring historyFilePath;
   // Optional; filled by the *For operations below.
   LocationTrace* trace = nullptr;

@@ -62,19 +62,19 @@ bool SelectInstalledPlatformFromMap(const KivInfoMap& kivMap, const std::wstring
 
 bool SelectInstalledPlatformFor(const std::wstring& moduleFullPath, const std::wstring& historyFilePath,
                                 std::wstring& platformPath, SelectionTrace* trace) {
-  NamedMutex reg_mutex(NamedMutex::CREATE, GetRegMutexName().c_str());
-  NamedMutexLock lock(reg_mutex);
-  return ReadHistoryAndSelect(moduleFullPath, historyFilePath, platformPath, trace);
-}
-
-bool SelectInstalledPlatform(std::wstring& platformPath) {
   // Taken before the installation data directory is determined, and held
   // until the choice is known.
   NamedMutex reg_mutex(NamedMutex::CREATE, GetRegMutexName().c_str());
   NamedMutexLock lock(reg_mutex);
+  if (!historyFilePath.empty())
+    return ReadHistoryAndSelect(moduleFullPath, historyFilePath, platformPath, trace);
   const std::wstring tsKivInstallDstDir = GetKivInstallDstDir();
   const std::wstring tsKivInStallHistoryFileFullPath = GetKivInstallHistoryFilePath(tsKivInstallDstDir);
-  return ReadHistoryAndSelect(GetModuleFullPath(), tsKivInStallHistoryFileFullPath, platformPath, nullptr);
+  return ReadHistoryAndSelect(moduleFullPath, tsKivInStallHistoryFileFullPath, platformPath, trace);
+}
+
+bool SelectInstalledPlatform(std::wstring& platformPath) {
+  return SelectInstalledPlatformFor(GetModuleFullPath(), std::wstring(), platformPath);
 }
 
 }  // namespace kiv

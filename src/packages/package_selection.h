@@ -52,7 +52,8 @@ KivInfoMap::const_iterator ChooseInstalledPackage(const KivInfoMap& kivMap, uint
 bool SelectInstalledPlatform(std::wstring& platformPath);
 
 // The same for a library at moduleFullPath and the history file at
-// historyFilePath (tools and tests). Takes the installation mutex too.
+// historyFilePath (tools and tests); an empty historyFilePath means the
+// machine's history file, whose directory is determined under the mutex.
 bool SelectInstalledPlatformFor(const std::wstring& moduleFullPath, const std::wstring& historyFilePath,
                                 std::wstring& platformPath, SelectionTrace* trace = nullptr);
 
