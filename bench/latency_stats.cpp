@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 
 namespace kiv::bench {
 
@@ -57,6 +58,27 @@ std::string CumulativeDistribution(const LatencySamples& samples, size_t maxPoin
   std::snprintf(line, sizeof line, "%.2f %.6f\n", sorted[n - 1], 1.0);
   out += line;
   return out;
+}
+
+std::string FormatSamples(const LatencySamples& samples) {
+  std::string text;
+  char line[32];
+  for (double v : samples.Sorted()) {
+    std::snprintf(line, sizeof line, "%.2f\n", v);
+    text += line;
+  }
+  return text;
+}
+
+LatencySamples ParseSamples(const std::string& text) {
+  LatencySamples samples;
+  const char* p = text.c_str();
+  char* end = nullptr;
+  for (double v = std::strtod(p, &end); end != p; v = std::strtod(p, &end)) {
+    samples.Add(v);
+    p = end;
+  }
+  return samples;
 }
 
 }  // namespace kiv::bench

@@ -40,4 +40,9 @@ double Median(std::vector<double> values);
 // always with the first and the last sample; empty for no samples.
 std::string CumulativeDistribution(const LatencySamples& samples, size_t maxPoints);
 
+// The samples as text, one value in microseconds per line in ascending
+// order, and back; parsing stops at the first text that is no number.
+std::string FormatSamples(const LatencySamples& samples);
+LatencySamples ParseSamples(const std::string& text);
+
 }  // namespace kiv::bench

@@ -61,11 +61,11 @@ for t in "${targets[@]}"; do
 done
 wait
 
-# name, executions, executions per second, and the final cov:/ft: of
-# libFuzzer's last status line (the DONE line, or the last one before a
-# fault).
+# name, executions, executions per second, and cov:, ft: and corp: (inputs
+# kept/bytes) of libFuzzer's last status line: the DONE line, or the last
+# one before a fault.
 status=0
-printf '%-18s %12s %9s %6s %7s %8s %8s  %s\n' target executions exec/s cov ft corpus seconds result
+printf '%-18s %12s %9s %6s %7s %12s %8s  %s\n' target executions exec/s cov ft corpus seconds result
 for t in "${targets[@]}"; do
   work="$run_root/$t"
   code=$(cat "$work/exit")
@@ -74,7 +74,7 @@ for t in "${targets[@]}"; do
   last=$(grep -E '^#[0-9]+' "$work/log" | tail -1)
   cov=$(sed -n 's/.* cov: \([0-9]*\).*/\1/p' <<<"$last")
   ft=$(sed -n 's/.* ft: \([0-9]*\).*/\1/p' <<<"$last")
-  corpus=$(find "$work/corpus" -type f | wc -l)
+  corpus=$(sed -n 's/.* corp: \([0-9]*\/[0-9]*[a-zA-Z]*\).*/\1/p' <<<"$last")
   findings=$(find "$work/artifacts" -type f | wc -l)
   if [ "$code" -eq 0 ] && [ "$findings" -eq 0 ]; then
     result=ok
@@ -82,8 +82,8 @@ for t in "${targets[@]}"; do
     result="FAULT (exit $code): $(grep -m1 -E 'ERROR: |invariant broken|SUMMARY: ' "$work/log" | cut -c1-100); inputs in $work/artifacts"
     status=1
   fi
-  printf '%-18s %12s %9s %6s %7s %8s %8s  %s\n' "$t" "${execs:-?}" "${rate:-?}" "${cov:-?}" "${ft:-?}" \
-    "$corpus" "$(cat "$work/seconds")" "$result"
+  printf '%-18s %12s %9s %6s %7s %12s %8s  %s\n' "$t" "${execs:-?}" "${rate:-?}" "${cov:-?}" "${ft:-?}" \
+    "${corpus:-?}" "$(cat "$work/seconds")" "$result"
 done
 
 if [ "$merge" -eq 1 ]; then

@@ -12,8 +12,9 @@
 namespace kiv {
 namespace {
 
-// The library folder and the history file the options name. False (with the
-// exit code in exitCode) when --dir names no folder.
+// The library folder and the history file the options name (empty: the
+// machine's). False (with the exit code in exitCode) when --dir names no
+// folder.
 bool ResolveInputs(const ParsedArgs& args, ToolContext& context, std::wstring& folder, std::wstring& history,
                    int& exitCode) {
   folder = context.toolDir;
@@ -29,7 +30,11 @@ bool ResolveInputs(const ParsedArgs& args, ToolContext& context, std::wstring& f
       return false;
     }
   }
-  history = args.Has(L"history") ? FullPathOf(args.Value(L"history")) : MachineHistoryFilePath();
+  if (args.Has(L"history") && args.Value(L"history").empty()) {
+    exitCode = Fail(context, EXIT_BAD_ARGUMENTS, L"--history needs a file");
+    return false;
+  }
+  history = args.Has(L"history") ? FullPathOf(args.Value(L"history")) : std::wstring();
   return true;
 }
 

@@ -26,6 +26,15 @@ struct HistoryTarget {
   bool machines = false;  // the machine's file rather than one given by --file
 };
 
+// False, after the message, for an empty --file.
+bool FileOptionUsable(const ParsedArgs& args, ToolContext& context) {
+  if (!args.Has(L"file") || !args.Value(L"file").empty()) return true;
+  Fail(context, EXIT_BAD_ARGUMENTS, L"--file needs a file");
+  return false;
+}
+
+// The machine's file is determined while the installation mutex is held, as
+// the library determines it.
 HistoryTarget TargetOf(const ParsedArgs& args) {
   HistoryTarget target;
   if (args.Has(L"file")) {
@@ -110,12 +119,13 @@ int CheckStorable(const std::wstring& path, const wchar_t* what, ToolContext& co
 }  // namespace
 
 int RunHistoryListCommand(const ParsedArgs& args, ToolContext& context) {
+  if (!FileOptionUsable(args, context)) return EXIT_BAD_ARGUMENTS;
+  NamedMutex reg_mutex(NamedMutex::CREATE, GetRegMutexName().c_str());
+  NamedMutexLock lock(reg_mutex);
   const HistoryTarget target = TargetOf(args);
   if (KindOfPath(target.path) == PathKind::kMissing) {
     return Fail(context, EXIT_NOT_FOUND, L"no install history file " + target.path);
   }
-  NamedMutex reg_mutex(NamedMutex::CREATE, GetRegMutexName().c_str());
-  NamedMutexLock lock(reg_mutex);
   std::vector<uint8_t> bytes;
   const int loaded = LoadDataFileForReading(target.path, bytes, context);
   if (loaded != EXIT_OK) return loaded;
@@ -157,6 +167,14 @@ int RunHistoryAddCommand(const ParsedArgs& args, ToolContext& context) {
   for (size_t i = 0; checked == EXIT_OK && i < sources.size(); ++i) checked = CheckStorable(sources[i], L"--source", context);
   if (checked != EXIT_OK) return checked;
 
+  if (!FileOptionUsable(args, context)) return EXIT_BAD_ARGUMENTS;
+
+  NamedMutex reg_mutex(NamedMutex::CREATE, GetRegMutexName().c_str());
+  if (reg_mutex.handle() == nullptr) {
+    return Fail(context, EXIT_REFUSED_WRITE,
+                L"cannot create the installation mutex " + GetRegMutexName() + L"; nothing was written");
+  }
+  NamedMutexLock lock(reg_mutex);
   const HistoryTarget target = TargetOf(args);
   if (target.machines) {
     std::error_code ec;
@@ -166,13 +184,6 @@ int RunHistoryAddCommand(const ParsedArgs& args, ToolContext& context) {
                   L"cannot create the installation data directory " + GetDirOfPath(target.path.c_str()));
     }
   }
-
-  NamedMutex reg_mutex(NamedMutex::CREATE, GetRegMutexName().c_str());
-  if (reg_mutex.handle() == nullptr) {
-    return Fail(context, EXIT_REFUSED_WRITE,
-                L"cannot create the installation mutex " + GetRegMutexName() + L"; nothing was written");
-  }
-  NamedMutexLock lock(reg_mutex);
   KivInfoMap records;
   const int loaded = LoadForEditing(target.path, records, context);
   if (loaded != EXIT_OK) return loaded;
@@ -189,7 +200,7 @@ int RunHistoryAddCommand(const ParsedArgs& args, ToolContext& context) {
 int RunHistoryRemoveCommand(const ParsedArgs& args, ToolContext& context) {
   if (!args.Has(L"dest")) return Fail(context, EXIT_BAD_ARGUMENTS, L"history remove needs --dest PATH");
   const std::wstring destination = args.Value(L"dest");
-  const HistoryTarget target = TargetOf(args);
+  if (!FileOptionUsable(args, context)) return EXIT_BAD_ARGUMENTS;
 
   NamedMutex reg_mutex(NamedMutex::CREATE, GetRegMutexName().c_str());
   if (reg_mutex.handle() == nullptr) {
@@ -197,6 +208,7 @@ int RunHistoryRemoveCommand(const ParsedArgs& args, ToolContext& context) {
                 L"cannot create the installation mutex " + GetRegMutexName() + L"; nothing was written");
   }
   NamedMutexLock lock(reg_mutex);
+  const HistoryTarget target = TargetOf(args);
   if (KindOfPath(target.path) == PathKind::kMissing) {
     return Fail(context, EXIT_NOT_FOUND, L"no install history file " + target.path);
   }

@@ -52,8 +52,8 @@ std::vector<HistoryRecord> HistoryRecordsOf(const KivInfoMap& records,
 }
 
 uint64_t EncodedHistorySize(const std::vector<HistoryRecord>& records) {
-  const uint64_t kUInt32 = 4;
-  auto stringSize = [kUInt32](const std::string& text) { return kUInt32 + text.size(); };
+  constexpr uint64_t kUInt32 = 4;
+  auto stringSize = [](const std::string& text) { return kUInt32 + text.size(); };
   uint64_t size = kUInt32 + kUInt32;  // magic, count
   for (const HistoryRecord& record : records) {
     size += stringSize(record.dstPath) + stringSize(record.version) + kUInt32 + kUInt32;

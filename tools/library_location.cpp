@@ -38,7 +38,6 @@ LocationReport DecideForLibraryIn(const std::wstring& libraryFolder, const std::
   report.libraryPath = libraryFolder + kLibraryFileName;
   report.libraryExists = IsExistingFile(report.libraryPath);
   report.settingsPath = libraryFolder + kSettingsFileName;
-  report.historyFilePath = historyFilePath;
 
   IniDocument settings;
   report.settingsRead = settings.Load(report.settingsPath);
@@ -52,16 +51,17 @@ LocationReport DecideForLibraryIn(const std::wstring& libraryFolder, const std::
     }
   }
 
+  // The selection takes the same mutex again on this thread, which a Win32
+  // mutex grants to its owner at once. The machine's history file is
+  // determined under it, as the library determines it.
+  NamedMutex reg_mutex(NamedMutex::CREATE, GetRegMutexName().c_str());
+  NamedMutexLock lock(reg_mutex);
+  report.historyFilePath = historyFilePath.empty() ? MachineHistoryFilePath() : historyFilePath;
   LocationInputs inputs;
   inputs.moduleFullPath = report.libraryPath;
   inputs.settings = &settings;
-  inputs.historyFilePath = historyFilePath;
+  inputs.historyFilePath = report.historyFilePath;
   inputs.trace = &report.trace;
-
-  // The selection takes the same mutex again on this thread, which a Win32
-  // mutex grants to its owner at once.
-  NamedMutex reg_mutex(NamedMutex::CREATE, GetRegMutexName().c_str());
-  NamedMutexLock lock(reg_mutex);
   ReadHistoryEvents(report);
   report.decided = DecidePlatformPathFor(inputs, report.platformPath);
   return report;

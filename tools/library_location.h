@@ -11,8 +11,8 @@ namespace kiv {
 // libraryFolder ends with a separator. Loads libraryFolder\KivClient.ini as
 // the library loads its settings, runs DecidePlatformPathFor from an empty
 // path (as a new session does) and reads what the history reader meets in
-// historyFilePath, all under the installation mutex so that the report and
-// the decision see the same history.
+// historyFilePath (empty: the machine's), all under the installation mutex
+// so that the report and the decision see the same history.
 LocationReport DecideForLibraryIn(const std::wstring& libraryFolder, const std::wstring& historyFilePath);
 
 }  // namespace kiv

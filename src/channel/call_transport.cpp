@@ -16,9 +16,15 @@ bool IsPlatformMutexPresent(const wchar_t* platformMutexName) {
   return static_cast<bool>(platformMutex);
 }
 
+void DropAbandonedAnswer(const CallChannel& channel) {
+  if (!IsPlatformMutexPresent(channel.platformMutexName)) return;
+  ::WaitForSingleObject(channel.responseEvent, channel.answerSliceMs);
+}
+
 bool ExchangeCall(const CallChannel& channel, int32_t command, const CallArgList& inputs,
                   const CallArgList& outputs) {
   NamedMutexLock hold(*channel.callLock);
+  if (hold.acquiredAbandoned()) DropAbandonedAnswer(channel);
 
   *channel.commandStatus = command;
   *channel.dataSize = channel.dataCapacity;
@@ -32,7 +38,12 @@ bool ExchangeCall(const CallChannel& channel, int32_t command, const CallArgList
   ::SetEvent(channel.requestEvent);
 
   while (::WaitForSingleObject(channel.responseEvent, channel.answerSliceMs) != WAIT_OBJECT_0) {
-    if (!IsPlatformMutexPresent(channel.platformMutexName)) return false;
+    if (!IsPlatformMutexPresent(channel.platformMutexName)) {
+      // Withdrawn, or the next platform to start would take this unanswered
+      // request for a new one and answer it into the next exchange.
+      ::ResetEvent(channel.requestEvent);
+      return false;
+    }
   }
 
   if (*channel.commandStatus < 0) return false;
@@ -43,6 +54,7 @@ bool ExchangeCall(const CallChannel& channel, int32_t command, const CallArgList
 
 bool IsPlatformAliveOn(const CallChannel& channel) {
   NamedMutexLock hold(*channel.callLock);
+  if (hold.acquiredAbandoned()) DropAbandonedAnswer(channel);
   return IsPlatformMutexPresent(channel.platformMutexName);
 }
 

@@ -61,6 +61,14 @@ void AttachCallArea(CallChannel& channel, void* callArea);
 bool ExchangeCall(const CallChannel& channel, int32_t command, const CallArgList& inputs,
                   const CallArgList& outputs);
 
+// For a holder of the call lock that acquired it abandoned: the caller that
+// ended while holding it may have left a request that the platform is still
+// answering, and that answer must not be taken for the next one. Waits up to
+// one answer slice for it while the platform runs, and drops it. An answer
+// later than that can still reach the next exchange: the area carries
+// nothing that ties an answer to its request.
+void DropAbandonedAnswer(const CallChannel& channel);
+
 // True when the platform mutex exists, checked under the call lock so that
 // the answer never falls inside another exchange.
 bool IsPlatformAliveOn(const CallChannel& channel);

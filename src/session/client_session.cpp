@@ -90,6 +90,7 @@ uint32_t ClientSession::Connect() {
   // this platform, from any client process, runs before it is ready; Call
   // takes the lock once more, which the owning thread may.
   NamedMutexLock hold(*callLock);
+  if (hold.acquiredAbandoned()) DropAbandonedAnswer(Channel());
 
   UniqueHandle readyEvent = CreateReadyEvent(platformPath);
   if (!readyEvent) return static_cast<uint32_t>(CLIENT_E_READY_EVENT);
@@ -99,8 +100,13 @@ uint32_t ClientSession::Connect() {
   for (uint32_t tries = 0; tries < timings.readyTries; ++tries) {
     // A platform that holds its mutex but is not yet ready is waited for,
     // never started a second time.
-    if (!IsPlatformMutexPresent(platformMutexName.c_str()))
+    if (!IsPlatformMutexPresent(platformMutexName.c_str())) {
+      // A request signalled for a platform that has gone (by a client that
+      // ended while waiting) would reach the new one as if just sent, and its
+      // answer would land in the middle of command 0.
+      ::ResetEvent(hRequestEvent.get());
       StartPlatformProcess(platformPath, kPlatformStartParameter, 0);
+    }
     if (::WaitForSingleObject(readyEvent.get(), timings.readyWaitMs) == WAIT_OBJECT_0) {
       ready = true;
       break;

@@ -15,7 +15,7 @@ NamedMutex::NamedMutex(Mode mode, const wchar_t* name) {
 
 NamedMutex::~NamedMutex() = default;
 
-void NamedMutex::Lock() { ::WaitForSingleObject(handle_.get(), INFINITE); }
+bool NamedMutex::Lock() { return ::WaitForSingleObject(handle_.get(), INFINITE) == WAIT_ABANDONED; }
 
 void NamedMutex::Unlock() { ::ReleaseMutex(handle_.get()); }
 

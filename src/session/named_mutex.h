@@ -2,10 +2,10 @@
 // A Win32 mutex, unnamed (process-private) or shared by name, and the
 // scoped hold that locks it for the life of a block.
 //
-// Lock waits without a time limit and does not examine the outcome: an
-// abandoned mutex counts as acquired, and on a null handle Lock returns at
-// once as if it had succeeded, so the guarded code then runs without
-// exclusion. Owners that need the exclusion check handle().
+// Lock waits without a time limit and does not examine the outcome beyond
+// reporting an abandoned mutex, which counts as acquired; on a null handle
+// Lock returns at once as if it had succeeded, so the guarded code then runs
+// without exclusion. Owners that need the exclusion check handle().
 
 #include <windows.h>
 
@@ -29,7 +29,9 @@ class NamedMutex {
   NamedMutex(const NamedMutex&) = delete;
   NamedMutex& operator=(const NamedMutex&) = delete;
 
-  void Lock();
+  // True when the mutex was acquired because its previous owner ended while
+  // holding it: whatever that owner guarded may be half done.
+  bool Lock();
   void Unlock();
 
   // Null when the mutex could not be created or opened.
@@ -41,14 +43,17 @@ class NamedMutex {
 
 class NamedMutexLock {
  public:
-  explicit NamedMutexLock(NamedMutex& mutex) : mutex_(mutex) { mutex_.Lock(); }
+  explicit NamedMutexLock(NamedMutex& mutex) : mutex_(mutex), acquiredAbandoned_(mutex_.Lock()) {}
   ~NamedMutexLock() { mutex_.Unlock(); }
 
   NamedMutexLock(const NamedMutexLock&) = delete;
   NamedMutexLock& operator=(const NamedMutexLock&) = delete;
 
+  bool acquiredAbandoned() const { return acquiredAbandoned_; }
+
  private:
   NamedMutex& mutex_;
+  const bool acquiredAbandoned_;
 };
 
 }  // namespace kiv

@@ -42,7 +42,9 @@ TEST(CommandCatalogTest, ReadsCommandsWithTheirOptionsAndPositionals) {
     ASSERT_NE(parsed.command, nullptr);
     EXPECT_EQ(parsed.command->id, c.id);
     EXPECT_EQ(parsed.args.positionals, c.positionals);
-    if (!c.option.empty()) EXPECT_EQ(parsed.args.Values(c.option), c.optionValues);
+    if (!c.option.empty()) {
+      EXPECT_EQ(parsed.args.Values(c.option), c.optionValues);
+    }
   }
 }
 
@@ -88,7 +90,7 @@ TEST(CommandCatalogTest, HelpIsGivenForTheProgramAGroupAndEachCommand) {
       {"group --help", {L"use-kiv", L"--help"}, L"use-kiv show FILE"},
       {"command", {L"dump", L"--help"}, L"--as KIND"},
       {"command with other arguments", {L"history", L"add", L"--dest", L"x", L"-h"}, L"--components LIST"},
-      {"help before missing positionals", {L"use-kiv", L"write", L"--help"}, L"ANSI code page"},
+      {"help before missing positionals", {L"use-kiv", L"write", L"--help"}, L"refused (exit 4)"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

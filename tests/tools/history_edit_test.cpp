@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "channel/value_stream.h"
@@ -31,6 +33,16 @@ HistoryRecord Record(const std::string& dst, const std::string& version, uint32_
 
 HistoryForEditing Decode(const std::vector<uint8_t>& bytes) {
   return DecodeHistoryForEditing(bytes.data(), static_cast<uint32_t>(bytes.size()), Widen);
+}
+
+// The fields the file carries, comparable.
+using RecordFields = std::tuple<std::wstring, std::set<std::wstring>, std::wstring, uint32_t>;
+std::vector<RecordFields> Fields(const KivInfoMap& map) {
+  std::vector<RecordFields> fields;
+  for (const auto& entry : map) {
+    fields.emplace_back(entry.first, entry.second.srcPaths, entry.second.desVersion, entry.second.ownedModuleFlag);
+  }
+  return fields;
 }
 
 // What the library's reader makes of bytes on a machine where every file
@@ -105,8 +117,9 @@ TEST(HistoryEditTest, RewrittenFileReadsAsTheSameMapForTheLibrary) {
   const HistoryForEditing history = Decode(original);
   ASSERT_EQ(history.result, DataFileResult::kComplete);
   const std::vector<uint8_t> rewritten = EncodeInstallHistory(HistoryRecordsOf(history.records, Narrow));
-  EXPECT_EQ(ReadAsLibrary(rewritten), ReadAsLibrary(original));
-  EXPECT_EQ(Decode(rewritten).records, history.records);
+  EXPECT_EQ(Fields(ReadAsLibrary(rewritten)), Fields(ReadAsLibrary(original)));
+  EXPECT_EQ(Fields(Decode(rewritten).records), Fields(history.records));
+  EXPECT_EQ(Fields(history.records).size(), 2u);
 }
 
 TEST(HistoryEditTest, ComputedSizeIsTheEncodedSizeUpToTheReadLimit) {
@@ -119,11 +132,12 @@ TEST(HistoryEditTest, ComputedSizeIsTheEncodedSizeUpToTheReadLimit) {
 
   // Grow the history to exactly the limit, which still encodes, then one
   // byte more, which the encoder refuses.
-  while (EncodedHistorySize(records) + 4 + longPath.size() + 4 + 4 + 4 + 4 <= DATA_FILE_READ_LIMIT) {
+  // A record without sources takes 16 bytes besides its texts.
+  while (EncodedHistorySize(records) + (longPath.size() + 16) + 16 <= DATA_FILE_READ_LIMIT) {
     records.push_back(Record(longPath, "", 0));
   }
   const uint64_t room = DATA_FILE_READ_LIMIT - EncodedHistorySize(records);
-  ASSERT_GE(room, 4u + 4u + 4u + 4u);
+  ASSERT_GE(room, 16u);
   records.push_back(Record(std::string(static_cast<size_t>(room - 16), 'x'), "", 0));
   ASSERT_EQ(EncodedHistorySize(records), DATA_FILE_READ_LIMIT);
   EXPECT_EQ(EncodeInstallHistory(records).size(), DATA_FILE_READ_LIMIT);
@@ -134,11 +148,12 @@ TEST(HistoryEditTest, ComputedSizeIsTheEncodedSizeUpToTheReadLimit) {
 
 TEST(HistoryEditTest, ReportsWhereADamagedFileStops) {
   const HistoryRecord first = Record("C:\\A\\KivPlatform.exe", "1.0", 0x1, {"D:\\S.exe"});
-  const std::vector<uint8_t> whole = EncodeInstallHistory({first, Record("C:\\B\\KivPlatform.exe", "2.0", 0x2)});
+  const HistoryRecord second = Record("C:\\B\\KivPlatform.exe", "2.0", 0x2);
+  const std::vector<uint8_t> whole = EncodeInstallHistory({first, second});
   const uint32_t secondRecord = static_cast<uint32_t>(EncodedHistorySize({first}));
-  // Cut inside the version of the second record: after its destination
-  // string (4 + 22 bytes) and 2 bytes into the version's byte count.
-  const uint32_t versionOffset = secondRecord + 4 + 22;
+  // Cut 2 bytes into the byte count of the second record's version, which
+  // follows its destination string.
+  const uint32_t versionOffset = secondRecord + 4 + static_cast<uint32_t>(second.dstPath.size());
   std::vector<uint8_t> cut(whole.begin(), whole.begin() + versionOffset + 2);
   const HistoryForEditing history = Decode(cut);
   EXPECT_EQ(history.result, DataFileResult::kTruncated);

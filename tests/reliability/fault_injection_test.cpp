@@ -1,0 +1,224 @@
+// Faults of the peers, end to end through the shipped kivclient.dll (1,000 ms
+// answer slice) and the reference platform: answers that break the
+// protocol, a client process that dies holding the call lock, and a
+// platform that is slow but alive. Each case has a folder of its own, so its
+// platform and call lock are its own.
+
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <atomic>
+#include <chrono>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "base/unique_handle.h"
+#include "kivclient.h"
+#include "loaded_client.h"
+
+namespace kiv::test {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr int32_t kUntouched = 0x0DDBA11;
+constexpr DWORD kMustHappenMs = 20000;
+
+// The reference platform's garbage: byte i of the data field is
+// (i * 167 + 0x5A) mod 256; the value at a byte offset reads four of them.
+int32_t GarbageValueAt(uint32_t offset) {
+  uint32_t value = 0;
+  for (uint32_t i = 0; i < 4; ++i) value |= ((offset + i) * 167u + 0x5Au) % 256u << (8 * i);
+  return static_cast<int32_t>(value);
+}
+
+struct Outcome {
+  KIVRESULT result;
+  int32_t out1;
+  int32_t out2;
+};
+
+// Command 0 is ClientInit; command 1 sends 30 and 12.
+Outcome RunCommand(const ClientLibrary& api, int command) {
+  Outcome o{0, kUntouched, kUntouched};
+  switch (command) {
+    case 0: o.result = api.ClientInit(); break;
+    case 1: o.result = api.ClientCommand1(30, 12, &o.out1, &o.out2); break;
+    case 2: o.result = api.ClientCommand2(&o.out1); break;
+    case 3: o.result = api.ClientCommand3(); break;
+    case 4: o.result = api.ClientCommand4(&o.out1); break;
+    case 5: o.result = api.ClientCommand5(); break;
+    case 6: o.result = api.ClientCommand6(&o.out1); break;
+    default: o.result = api.ClientCommand7(); break;
+  }
+  return o;
+}
+
+// Byte counts past the data field, none at all, noise in place of the
+// values, and noise combined with the other faults. (Negative statuses and
+// short answers for commands 1 to 7 are covered with the API tests.)
+TEST(HostileAnswers, FailAsPromisedAndNeverReachPastTheDataField) {
+  struct Case {
+    const char* name;
+    const wchar_t* behaviour;
+    int command;
+    KIVRESULT result;
+    int32_t out1;
+    int32_t out2;
+    KIVRESULT nextResult = CLIENT_S_OK;  // of a command of another number afterwards
+  };
+  constexpr KIVRESULT kUnknownClient = static_cast<KIVRESULT>(0x80070490);
+  const Case cases[] = {
+      {"data_size 0xFFFFFFFF", L"data-size=0xFFFFFFFF@1", 1, CLIENT_E_CALL_FAILED, kUntouched, kUntouched},
+      {"data_size 0xFFFFFFFF, command 6", L"data-size=0xFFFFFFFF@6", 6, CLIENT_E_CALL_FAILED, kUntouched,
+       kUntouched},
+      {"data_size 0, three outputs expected", L"data-size=0@1", 1, CLIENT_E_CALL_FAILED, kUntouched, kUntouched},
+      {"data_size 0, one output expected", L"data-size=0@2", 2, CLIENT_E_CALL_FAILED, kUntouched, kUntouched},
+      {"data_size exactly the data field: surplus ignored", L"data-size=1056@1", 1, CLIENT_S_OK, 42, 18},
+      {"garbage with a fitting count: passed on as the platform's values", L"garbage@1", 1, GarbageValueAt(0),
+       GarbageValueAt(4), GarbageValueAt(8)},
+      {"garbage result, command 3", L"garbage@3", 3, GarbageValueAt(0), kUntouched, kUntouched},
+      {"garbage and data_size 0xFFFFFFFF", L"garbage@1;data-size=0xFFFFFFFF@1", 1, CLIENT_E_CALL_FAILED,
+       kUntouched, kUntouched},
+      {"garbage and a negative status", L"garbage@1;status=-3@1", 1, CLIENT_E_CALL_FAILED, kUntouched,
+       kUntouched},
+      {"garbage, one value short: the whole ones are stored", L"garbage@1;few-values@1", 1, CLIENT_E_CALL_FAILED,
+       GarbageValueAt(4), kUntouched},
+      // The platform carried the connect out and registered this process;
+      // only the count of its answer was wrong.
+      {"connect answered with data_size 0xFFFFFFFF", L"data-size=0xFFFFFFFF@0", 0, CLIENT_E_CALL_FAILED, kUntouched,
+       kUntouched},
+      {"connect refused with a negative status", L"status=-1@0", 0, CLIENT_E_CALL_FAILED, kUntouched, kUntouched,
+       kUnknownClient},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    LoadedClient app({L"kivclient.dll", c.behaviour});
+    ASSERT_NO_FATAL_FAILURE(app.Load());
+    const ClientLibrary& api = app.api;
+    if (c.command != 0) {
+      ASSERT_EQ(api.ClientInit(), CLIENT_S_OK);
+    }
+
+    const Outcome o = RunCommand(api, c.command);
+    EXPECT_EQ(o.result, c.result);
+    EXPECT_EQ(o.out1, c.out1);
+    EXPECT_EQ(o.out2, c.out2);
+
+    // The exchange ended cleanly: the lock is free and the next exchange is
+    // answered as usual.
+    EXPECT_TRUE(app.CallLockIsFree());
+    const int next = c.command == 3 ? 7 : 3;
+    EXPECT_EQ(RunCommand(api, next).result, c.nextResult) << "command " << next << " afterwards";
+    EXPECT_EQ(api.ClientUninit(), CLIENT_S_OK);
+  }
+}
+
+std::wstring UniqueEventName() {
+  static std::atomic<unsigned> counter{0};
+  return L"Kiv-Test-LockHeld-" + std::to_wstring(::GetCurrentProcessId()) + L"-" + std::to_wstring(counter++);
+}
+
+// The next caller in this process takes the abandoned call lock, and what
+// it gets is the answer to its own request: the platform saw the request
+// and carried it out.
+TEST(AbandonedCallLock, NextCallerInAnotherProcessProceedsWithItsOwnAnswer) {
+  enum class Holder {
+    kLockByName,      // the lock taken by its name, no exchange under way
+    kInsideConnect,   // ClientInit waiting for a platform that becomes ready late
+    kInsideLateCall,  // a command the platform answers 600 ms late
+  };
+  struct Case {
+    const char* name;
+    Holder holder;
+    const wchar_t* behaviour;
+  };
+  const Case cases[] = {
+      {"killed holding the lock by its name", Holder::kLockByName, L""},
+      {"killed inside ClientInit", Holder::kInsideConnect, L"ready-delay-ms=2000"},
+      {"killed inside a call answered late", Holder::kInsideLateCall, L"answer-delay-ms=600@5"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    LoadedClient app({L"kivclient.dll", c.behaviour});
+    ASSERT_NO_FATAL_FAILURE(app.Load());
+    const ClientLibrary& api = app.api;
+    const std::wstring folder = app.folder().path().wstring();
+    const auto holderOutput = app.folder() / L"holder-output.txt";
+
+    std::unique_ptr<ChildProcess> holder;
+    switch (c.holder) {
+      case Holder::kLockByName: {
+        ASSERT_EQ(api.ClientInit(), CLIENT_S_OK);
+        const std::wstring heldName = UniqueEventName();
+        UniqueHandle held(::CreateEventW(nullptr, TRUE, FALSE, heldName.c_str()));
+        holder = std::make_unique<ChildProcess>(HelperProgram(L"kiv_lock_holding_client.exe"),
+                                                std::vector<std::wstring>{L"lock", folder, heldName}, holderOutput);
+        ASSERT_EQ(::WaitForSingleObject(held.get(), kMustHappenMs), WAIT_OBJECT_0) << holder->Output();
+        break;
+      }
+      case Holder::kInsideConnect:
+        holder = std::make_unique<ChildProcess>(HelperProgram(L"kiv_lock_holding_client.exe"),
+                                                std::vector<std::wstring>{L"init", folder}, holderOutput);
+        // The connect takes the call lock before it starts the platform.
+        ASSERT_TRUE(app.WaitForTrace(" start ", kMustHappenMs)) << holder->Output();
+        break;
+      case Holder::kInsideLateCall: {
+        ASSERT_EQ(api.ClientInit(), CLIENT_S_OK);
+        holder = std::make_unique<ChildProcess>(HelperProgram(L"kiv_lock_holding_client.exe"),
+                                                std::vector<std::wstring>{L"call", folder, L"5"}, holderOutput);
+        const std::string request =
+            " command=5 size=4 inputs=" + std::to_string(::GetProcessId(holder->handle())) + " ";
+        // The trace line is written before the delayed answer.
+        ASSERT_TRUE(app.WaitForTrace(request, kMustHappenMs)) << holder->Output();
+        break;
+      }
+    }
+    ASSERT_TRUE(::TerminateProcess(holder->handle(), 9));
+    ASSERT_TRUE(holder->Wait(kMustHappenMs));
+
+    const auto start = Clock::now();
+    if (c.holder == Holder::kInsideConnect) {
+      ASSERT_EQ(api.ClientInit(), CLIENT_S_OK);
+    }
+    int32_t out1 = kUntouched;
+    int32_t out2 = kUntouched;
+    EXPECT_EQ(api.ClientCommand1(1000, -58, &out1, &out2), CLIENT_S_OK);
+    EXPECT_EQ(out1, 942);
+    EXPECT_EQ(out2, 1058);
+    EXPECT_EQ(api.ClientCommand7(), CLIENT_S_OK);
+    const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start);
+    std::cout << c.name << ": the next caller was answered after " << elapsed.count() << " ms\n";
+
+    EXPECT_EQ(app.CountTrace(" command=1 size=8 inputs=1000,-58 "), 1u);
+    EXPECT_EQ(app.CountTrace(" command=7 size=4 inputs=" + std::to_string(::GetCurrentProcessId()) + " "), 1u);
+    EXPECT_TRUE(app.CallLockIsFree());
+    EXPECT_EQ(api.ClientUninit(), CLIENT_S_OK);
+  }
+}
+
+TEST(BusyPlatform, AnAnswerFiveSecondsLateIsWaitedFor) {
+  LoadedClient app({L"kivclient.dll", L"answer-delay-ms=5000@1"});
+  ASSERT_NO_FATAL_FAILURE(app.Load());
+  const ClientLibrary& api = app.api;
+  ASSERT_EQ(api.ClientInit(), CLIENT_S_OK);
+
+  const auto start = Clock::now();
+  int32_t out1 = kUntouched;
+  int32_t out2 = kUntouched;
+  EXPECT_EQ(api.ClientCommand1(7, 5, &out1, &out2), CLIENT_S_OK);
+  const auto elapsed = Clock::now() - start;
+  EXPECT_EQ(out1, 12);
+  EXPECT_EQ(out2, 2);
+  // Five answer slices passed with the platform alive: none of them ended
+  // the call.
+  EXPECT_GE(elapsed, std::chrono::milliseconds(4950));
+  int32_t alive = 0;
+  EXPECT_EQ(api.ClientIsPlatformAlive(&alive), CLIENT_S_OK);
+  EXPECT_EQ(alive, 1);
+  EXPECT_EQ(api.ClientUninit(), CLIENT_S_OK);
+}
+
+}  // namespace
+}  // namespace kiv::test

@@ -1,0 +1,79 @@
+// kiv_lock_holding_client: a client process that the test terminates while
+// it holds the call lock of a platform.
+//
+//   kiv_lock_holding_client.exe lock FOLDER HELD_EVENT
+//       takes the call lock of FOLDER\KivPlatform.exe by its name (creating
+//       it when no session exists yet), sets the event HELD_EVENT and waits
+//       to be terminated
+//   kiv_lock_holding_client.exe init FOLDER
+//       loads FOLDER\kivclient.dll and calls ClientInit, which holds the call
+//       lock while it starts the platform and waits for it to be ready
+//   kiv_lock_holding_client.exe call FOLDER COMMAND
+//       ClientInit, then ClientCommandN (N = 3, 5 or 7), which holds the call
+//       lock until the platform answers
+//
+// Whatever it gets back it prints as "result=0x..." and waits to be
+// terminated; it ends by itself only on bad arguments (exit code 2).
+
+#include <windows.h>
+
+#include <cinttypes>
+#include <cstdio>
+#include <string>
+
+#include "base/unique_handle.h"
+#include "channel/object_names.h"
+#include "kivclient.h"
+#include "sample/client_library.h"
+
+namespace kiv::test {
+namespace {
+
+[[noreturn]] void WaitToBeTerminated() {
+  for (;;) ::Sleep(INFINITE);
+}
+
+void PrintResult(const char* key, KIVRESULT result) {
+  std::printf("%s=0x%08" PRIX32 "\n", key, static_cast<uint32_t>(result));
+  std::fflush(stdout);
+}
+
+int Run(int argc, wchar_t** argv) {
+  const std::wstring mode = argc >= 3 ? argv[1] : L"";
+  std::wstring folder = argc >= 3 ? argv[2] : L"";
+  if (!folder.empty() && folder.back() != L'\\' && folder.back() != L'/') folder += L'\\';
+
+  if (mode == L"lock" && argc == 4) {
+    UniqueHandle held(::OpenEventW(EVENT_MODIFY_STATE, FALSE, argv[3]));
+    UniqueHandle callLock(::CreateMutexW(nullptr, FALSE, MakeCallLockName(folder + L"KivPlatform.exe").c_str()));
+    if (!held || !callLock) return 2;
+    ::WaitForSingleObject(callLock.get(), INFINITE);
+    ::SetEvent(held.get());
+    WaitToBeTerminated();
+  }
+
+  const bool initOnly = mode == L"init" && argc == 3;
+  const int command = mode == L"call" && argc == 4 ? _wtoi(argv[3]) : 0;
+  if (!initOnly && command != 3 && command != 5 && command != 7) {
+    std::fprintf(stderr, "usage: kiv_lock_holding_client lock FOLDER EVENT | init FOLDER | call FOLDER 3|5|7\n");
+    return 2;
+  }
+  ClientLibrary library;
+  std::string error;
+  if (!LoadClientLibrary(folder + L"kivclient.dll", library, error)) {
+    std::fprintf(stderr, "kiv_lock_holding_client: %s\n", error.c_str());
+    return 2;
+  }
+  PrintResult("init_result", library.ClientInit());
+  if (!initOnly) {
+    PrintResult("result", command == 3   ? library.ClientCommand3()
+                          : command == 5 ? library.ClientCommand5()
+                                         : library.ClientCommand7());
+  }
+  WaitToBeTerminated();
+}
+
+}  // namespace
+}  // namespace kiv::test
+
+int wmain(int argc, wchar_t** argv) { return kiv::test::Run(argc, argv); }
