@@ -263,7 +263,16 @@ class Benchmark {
     Complain(message);
   }
 
-  void RunOneAtATime(const std::string& key, uint32_t calls, bool record);
+  enum class Way { kLibrary3, kLibrary1, kBare3, kBare1, kPipeTransact, kPipeWriteRead };
+  struct OneCallCase {
+    const char* key;
+    Way way;
+    const char* label;
+  };
+  static const std::vector<OneCallCase>& OneCallCases();
+  bool CallOnce(Way way);
+  bool BareCall(int32_t command, const std::vector<int32_t>& inputs, const std::vector<int32_t>& outputs);
+  void RunSideBySide(uint32_t calls, bool record);
   void RunThreads(int threads, bool bare, bool record);
   void RunProcesses(int processes, int threadsEach, bool record);
   void RunWarmInit(bool nested);
@@ -382,83 +391,86 @@ void Benchmark::TearDown() {
   workDir_.reset();
 }
 
-void Benchmark::RunOneAtATime(const std::string& key, uint32_t calls, bool record) {
-  enum class Way { kLibrary3, kLibrary1, kBare3, kBare1, kPipeTransact, kPipeWriteRead };
-  struct Kind {
-    Way way;
-    const char* label;
+const std::vector<Benchmark::OneCallCase>& Benchmark::OneCallCases() {
+  static const std::vector<OneCallCase> cases = {
+      {"bare.cmd3", Way::kBare3, "Bare protocol by hand, command 3 (4 bytes in, 4 out)"},
+      {"lib.cmd3", Way::kLibrary3, "Library: ClientCommand3"},
+      {"pipe.transact", Way::kPipeTransact, "Named pipe, TransactNamedPipe, 12 bytes each way"},
+      {"pipe.write_read", Way::kPipeWriteRead, "Named pipe, WriteFile + ReadFile, 12 bytes each way"},
+      {"bare.cmd1", Way::kBare1, "Bare protocol by hand, command 1 (8 bytes in, 12 out)"},
+      {"lib.cmd1", Way::kLibrary1, "Library: ClientCommand1"},
   };
-  static const std::map<std::string, Kind> kinds = {
-      {"bare.cmd3", {Way::kBare3, "Bare protocol by hand, command 3 (4 bytes in, 4 out)"}},
-      {"bare.cmd1", {Way::kBare1, "Bare protocol by hand, command 1 (8 bytes in, 12 out)"}},
-      {"lib.cmd3", {Way::kLibrary3, "Library: ClientCommand3"}},
-      {"lib.cmd1", {Way::kLibrary1, "Library: ClientCommand1"}},
-      {"pipe.transact", {Way::kPipeTransact, "Named pipe, TransactNamedPipe, 12 bytes each way"}},
-      {"pipe.write_read", {Way::kPipeWriteRead, "Named pipe, WriteFile + ReadFile, 12 bytes each way"}},
-  };
-  const Kind& kind = kinds.at(key);
-  const int32_t processId = static_cast<int32_t>(::GetCurrentProcessId());
+  return cases;
+}
+
+bool Benchmark::CallOnce(Way way) {
+  static const std::vector<int32_t> command1Inputs = {5, -3};
+  static const std::vector<int32_t> command1Outputs = {0, 2, 8};
+  static const std::vector<int32_t> command3Outputs = {0};
   // The pipe carries what the call area carries for command 3: command,
   // byte count and one value in; status, byte count and one value back.
+  const int32_t processId = static_cast<int32_t>(::GetCurrentProcessId());
   const int32_t pipeRequest[3] = {3, 4, processId};
   int32_t pipeAnswer[3] = {};
-  const std::vector<int32_t> bareCommand1Inputs = {5, -3};
-  const std::vector<int32_t> command1Outputs = {0, 2, 8};
-  const std::vector<int32_t> command3Outputs = {0};
-
-  auto bareCall = [&](int32_t command, const std::vector<int32_t>& inputs, const std::vector<int32_t>& outputs) {
-    ::WaitForSingleObject(bareCallLock_.get(), INFINITE);
-    const test::BareClient::Answer answer = bare_->Call(command, inputs);
-    ::ReleaseMutex(bareCallLock_.get());
-    return answer.answered && answer.status == 0 && answer.values == outputs;
-  };
-  auto oneCall = [&]() {
-    switch (kind.way) {
-      case Way::kLibrary3:
-        return library_.ClientCommand3() == CLIENT_S_OK;
-      case Way::kLibrary1: {
-        int32_t out1 = 0, out2 = 0;
-        return library_.ClientCommand1(5, -3, &out1, &out2) == CLIENT_S_OK && out1 == 2 && out2 == 8;
-      }
-      case Way::kBare3:
-        return bareCall(3, bareCommand3Inputs_, command3Outputs);
-      case Way::kBare1:
-        return bareCall(1, bareCommand1Inputs, command1Outputs);
-      case Way::kPipeTransact:
-        return pipe_->Transact(pipeRequest, sizeof pipeRequest, pipeAnswer, sizeof pipeAnswer) &&
-               pipeAnswer[2] == processId;
-      case Way::kPipeWriteRead:
-        return pipe_->WriteThenRead(pipeRequest, sizeof pipeRequest, pipeAnswer, sizeof pipeAnswer) &&
-               pipeAnswer[2] == processId;
+  switch (way) {
+    case Way::kLibrary3:
+      return library_.ClientCommand3() == CLIENT_S_OK;
+    case Way::kLibrary1: {
+      int32_t out1 = 0, out2 = 0;
+      return library_.ClientCommand1(5, -3, &out1, &out2) == CLIENT_S_OK && out1 == 2 && out2 == 8;
     }
-    return false;
-  };
-
-  LatencySamples samples;
-  samples.Reserve(calls);
-  int64_t errors = 0;
-  for (uint32_t i = 0; i < calls; ++i) {
-    const int64_t before = PerfNow();
-    const bool ok = oneCall();
-    samples.Add(PerfMicroseconds(PerfNow() - before));
-    if (!ok) ++errors;
+    case Way::kBare3:
+      return BareCall(3, bareCommand3Inputs_, command3Outputs);
+    case Way::kBare1:
+      return BareCall(1, command1Inputs, command1Outputs);
+    case Way::kPipeTransact:
+      return pipe_->Transact(pipeRequest, sizeof pipeRequest, pipeAnswer, sizeof pipeAnswer) &&
+             pipeAnswer[2] == processId;
+    case Way::kPipeWriteRead:
+      return pipe_->WriteThenRead(pipeRequest, sizeof pipeRequest, pipeAnswer, sizeof pipeAnswer) &&
+             pipeAnswer[2] == processId;
   }
-  if (errors != 0) Fail(key + ": " + std::to_string(errors) + " calls failed");
-  if (record) results_.Case(key, kind.label).AddRound(samples);
+  return false;
+}
+
+// The protocol's exchange as a client without the library makes it: the
+// call lock by hand around the bare client's write, reset, set, wait, read.
+bool Benchmark::BareCall(int32_t command, const std::vector<int32_t>& inputs, const std::vector<int32_t>& outputs) {
+  ::WaitForSingleObject(bareCallLock_.get(), INFINITE);
+  const test::BareClient::Answer answer = bare_->Call(command, inputs);
+  ::ReleaseMutex(bareCallLock_.get());
+  return answer.answered && answer.status == 0 && answer.values == outputs;
+}
+
+void Benchmark::RunSideBySide(uint32_t calls, bool record) {
+  // One call of each case in turn, starting one case later each time, so
+  // that every case meets the machine in the same moods.
+  const std::vector<OneCallCase>& cases = OneCallCases();
+  std::vector<LatencySamples> samples(cases.size());
+  std::vector<int64_t> errors(cases.size(), 0);
+  for (LatencySamples& s : samples) s.Reserve(calls);
+  for (uint32_t i = 0; i < calls; ++i) {
+    for (size_t j = 0; j < cases.size(); ++j) {
+      const size_t c = (i + j) % cases.size();
+      const int64_t before = PerfNow();
+      const bool ok = CallOnce(cases[c].way);
+      samples[c].Add(PerfMicroseconds(PerfNow() - before));
+      if (!ok) ++errors[c];
+    }
+  }
+  for (size_t c = 0; c < cases.size(); ++c) {
+    if (errors[c] != 0) Fail(std::string(cases[c].key) + ": " + std::to_string(errors[c]) + " calls failed");
+    if (record) results_.Case(cases[c].key, cases[c].label).AddRound(samples[c]);
+  }
 }
 
 void Benchmark::RunThreads(int threads, bool bare, bool record) {
   UniqueHandle gate(::CreateEventW(nullptr, TRUE, FALSE, nullptr));
   const auto command3 = library_.ClientCommand3;
   const std::vector<int32_t> command3Outputs = {0};
-  // The bare client is one call area's worth of state: the call lock keeps
-  // its threads apart, as it keeps the library's.
-  auto bareCall = [this, &command3Outputs] {
-    ::WaitForSingleObject(bareCallLock_.get(), INFINITE);
-    const test::BareClient::Answer answer = bare_->Call(3, bareCommand3Inputs_);
-    ::ReleaseMutex(bareCallLock_.get());
-    return answer.answered && answer.status == 0 && answer.values == command3Outputs;
-  };
+  // The bare client holds one call area's worth of state: the call lock
+  // keeps its threads apart, as it keeps the library's.
+  auto bareCall = [this, &command3Outputs] { return BareCall(3, bareCommand3Inputs_, command3Outputs); };
   const CallerRun run =
       bare ? RunCallers(bareCall, threads, settings_.durationMs, gate.get(), [&gate] { ::SetEvent(gate.get()); })
            : RunCallers([command3] { return command3() == CLIENT_S_OK; }, threads, settings_.durationMs, gate.get(),
@@ -547,30 +559,40 @@ void Benchmark::RunProcesses(int processes, int threadsEach, bool record) {
 
 void Benchmark::RunWarmInit(bool nested) {
   // Without a reference of its own the process builds and destroys the whole
-  // session each time; nested, ClientInit only connects again.
+  // session each time; nested, ClientInit only connects again. One
+  // ClientCommand3 between each ClientInit and its ClientUninit is the
+  // yardstick, timed under the same conditions.
   if (!nested) {
     library_.ClientUninit();
     libraryHeld_ = false;
   }
-  LatencySamples samples;
+  LatencySamples pairs, calls;
   int failures = 0;
   for (uint32_t i = 0; i < settings_.initTrials; ++i) {
-    const int64_t before = PerfNow();
+    const int64_t start = PerfNow();
     const KIVRESULT init = library_.ClientInit();
+    const int64_t initDone = PerfNow();
+    const KIVRESULT call = library_.ClientCommand3();
+    const int64_t callDone = PerfNow();
     library_.ClientUninit();
-    samples.Add(PerfMicroseconds(PerfNow() - before));
-    if (init != CLIENT_S_OK) ++failures;
+    const int64_t end = PerfNow();
+    pairs.Add(PerfMicroseconds((initDone - start) + (end - callDone)));
+    calls.Add(PerfMicroseconds(callDone - initDone));
+    if (init != CLIENT_S_OK || call != CLIENT_S_OK) ++failures;
   }
   if (!nested) {
     if (library_.ClientInit() != CLIENT_S_OK) ++failures;
     libraryHeld_ = true;
   }
   if (failures != 0) Fail("warm ClientInit failed " + std::to_string(failures) + " times");
-  results_
-      .Case(nested ? "init.nested" : "init.first",
-            nested ? "ClientInit + ClientUninit, session already held (connect only)"
-                   : "ClientInit + ClientUninit, platform running and ready (session built and destroyed)")
-      .AddRound(samples);
+  if (nested) {
+    results_.Case("init.nested", "ClientInit + ClientUninit, session already held (connect only)").AddRound(pairs);
+    results_.Case("init.nested_call", "ClientCommand3 between those (yardstick)").AddRound(calls);
+  } else {
+    results_.Case("init.first", "ClientInit + ClientUninit, platform running and ready (session built and destroyed)")
+        .AddRound(pairs);
+    results_.Case("init.first_call", "ClientCommand3 between those (yardstick)").AddRound(calls);
+  }
 }
 
 void Benchmark::RunColdInit(uint32_t round) {
@@ -650,18 +672,12 @@ void Benchmark::RunDecide(bool full) {
 }
 
 void Benchmark::WarmUp() {
-  for (const char* key : {"bare.cmd3", "lib.cmd3", "pipe.transact", "pipe.write_read"})
-    RunOneAtATime(key, std::min<uint32_t>(settings_.calls, 300), false);
+  RunSideBySide(std::min<uint32_t>(settings_.calls, 200), false);
   RunThreads(4, false, false);
 }
 
 void Benchmark::RunRound(uint32_t round) {
-  if (settings_.Runs("calls")) {
-    const std::vector<const char*> oneAtATime = {"bare.cmd3", "lib.cmd3", "pipe.transact",
-                                                 "pipe.write_read", "bare.cmd1", "lib.cmd1"};
-    for (size_t i = 0; i < oneAtATime.size(); ++i)
-      RunOneAtATime(oneAtATime[(i + round) % oneAtATime.size()], settings_.calls, true);
-  }
+  if (settings_.Runs("calls")) RunSideBySide(settings_.calls, true);
   if (settings_.Runs("contention")) {
     // Threads in this process (negative: through the bare protocol), or 0
     // for four processes of four threads.
@@ -769,7 +785,7 @@ int RunBenchmark(const Arguments& args) {
 
   std::vector<Figure> figures = ComputeFigures(bench.results());
   const std::vector<GoalCheck> goals = CheckGoals(figures);
-  const auto missed = std::count_if(goals.begin(), goals.end(), [](const GoalCheck& g) { return !g.met; });
+  const auto missed = std::count_if(goals.begin(), goals.end(), [](const GoalCheck& g) { return g.measured && !g.met; });
   figures.push_back({"goals.missed", static_cast<double>(missed)});
   const std::string tables = FormatTables(bench.results());
   const std::string goalText = FormatGoals(goals);

@@ -127,15 +127,14 @@ std::vector<Figure> ComputeFigures(const BenchResults& results) {
     add("ratio." + name + "_thread_share_min", *std::min_element(get(c.key).roundShares.begin(), get(c.key).roundShares.end()));
   }
 
-  if (has("init.first")) {
+  if (has("init.first") && has("init.first_call")) {
     add("ms.init_warm", get("init.first").samples.Percentile(50) / 1000);
-    if (has("lib.cmd3"))
-      add("ratio.init_warm_vs_call", MedianRatio(get("init.first").roundMedians, get("lib.cmd3").roundMedians));
+    add("ratio.init_warm_vs_call", MedianRatio(get("init.first").roundMedians, get("init.first_call").roundMedians));
   }
-  if (has("init.nested")) {
+  if (has("init.nested") && has("init.nested_call")) {
     add("ms.init_nested", get("init.nested").samples.Percentile(50) / 1000);
-    if (has("lib.cmd3"))
-      add("ratio.init_nested_vs_call", MedianRatio(get("init.nested").roundMedians, get("lib.cmd3").roundMedians));
+    add("ratio.init_nested_vs_call",
+        MedianRatio(get("init.nested").roundMedians, get("init.nested_call").roundMedians));
   }
   if (has("init.cold")) add("ms.init_cold", get("init.cold").samples.Percentile(50) / 1000);
   if (has("init.cold_after_ready")) {
@@ -180,7 +179,10 @@ std::vector<GoalCheck> CheckGoals(const std::vector<Figure>& figures) {
 
 std::string FormatFigures(const std::vector<Figure>& figures) {
   std::string text;
-  for (const Figure& f : figures) text += f.key + " " + Figure3(f.value) + "\n";
+  for (const Figure& f : figures) {
+    const bool count = f.key.rfind("goals.", 0) == 0;
+    text += f.key + " " + (count ? Number(f.value, 0) : Figure3(f.value)) + "\n";
+  }
   return text;
 }
 
@@ -214,7 +216,8 @@ std::string FormatTables(const BenchResults& results) {
   text += "\n### Start-up and decision (microseconds)\n\n";
   text += "| Case | p50 | p99 | max | samples |\n|---|---:|---:|---:|---:|\n";
   for (const char* key :
-       {"init.first", "init.nested", "init.cold", "init.cold_after_ready", "decide.full", "decide.none"})
+       {"init.first", "init.first_call", "init.nested", "init.nested_call", "init.cold", "init.cold_after_ready",
+        "decide.full", "decide.none"})
     row(key, none);
 
   if (!results.notes.empty()) {

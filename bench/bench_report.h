@@ -11,9 +11,9 @@
 //
 // Case keys: bare.cmd3, bare.cmd1, lib.cmd3, lib.cmd1, pipe.transact,
 // pipe.write_read, threads.1, threads.4, threads.16, procs.4x4,
-// bare_threads.1, bare_threads.16, init.first,
-// init.nested, init.cold, init.cold_after_ready, decide.full, decide.none,
-// native.futex.
+// bare_threads.1, bare_threads.16, init.first, init.first_call,
+// init.nested, init.nested_call, init.cold, init.cold_after_ready,
+// decide.full, decide.none, native.futex.
 
 #include <map>
 #include <string>

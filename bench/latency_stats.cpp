@@ -47,13 +47,14 @@ std::string CumulativeDistribution(const LatencySamples& samples, size_t maxPoin
   const size_t n = sorted.size();
   const size_t step = std::max<size_t>(1, n / std::max<size_t>(1, maxPoints));
   char line[64];
-  for (size_t i = 0; i < n; i += step) {
+  for (size_t i = 0; i < n;) {
     // The last of a run of equal samples carries the run's fraction.
     size_t last = i;
     while (last + 1 < n && sorted[last + 1] == sorted[i]) ++last;
     std::snprintf(line, sizeof line, "%.2f %.6f\n", sorted[i], static_cast<double>(last + 1) / static_cast<double>(n));
     out += line;
     if (last >= n - 1) return out;
+    i = std::max(i + step, last + 1);
   }
   std::snprintf(line, sizeof line, "%.2f %.6f\n", sorted[n - 1], 1.0);
   out += line;

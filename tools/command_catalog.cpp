@@ -15,12 +15,12 @@ const wchar_t kExitCodes[] =
     L"  4  refused write: nothing was changed on disk\n"
     L"Every non-zero exit prints a one-line message on stderr.\n";
 
-OptionSpec Value(const wchar_t* name) { return OptionSpec{name, true, false}; }
-OptionSpec Repeatable(const wchar_t* name) { return OptionSpec{name, true, true}; }
+OptionRule Value(const wchar_t* name) { return OptionRule{name, true, false}; }
+OptionRule Repeatable(const wchar_t* name) { return OptionRule{name, true, true}; }
 
-std::vector<CommandSpec> BuildCommands() {
-  std::vector<CommandSpec> commands;
-  commands.push_back(CommandSpec{
+std::vector<CommandDefinition> BuildCommands() {
+  std::vector<CommandDefinition> commands;
+  commands.push_back(CommandDefinition{
       CommandId::kExplain, L"", L"explain", L"explain [--dir FOLDER] [--history FILE]",
       L"show each step of the library's decision on the platform executable",
       L"Runs the library's own decision for a kivclient.dll in FOLDER (default: the\n"
@@ -34,14 +34,14 @@ std::vector<CommandSpec> BuildCommands() {
       L"The installation mutex is held while the history is read.\n"
       L"Exit 0 when an existing platform executable is chosen, 1 when none is.\n",
       {Value(L"dir"), Value(L"history")}, 0, 0});
-  commands.push_back(CommandSpec{
+  commands.push_back(CommandDefinition{
       CommandId::kUseKivShow, L"use-kiv", L"show", L"use-kiv show FILE",
       L"show the platform path pinned in a use-Kiv file",
       L"Decodes FILE as the library does and prints the stored path and whether it\n"
       L"exists. Exit 3 when the file does not decode (the library then treats it as\n"
       L"absent).\n",
       {}, 1, 1});
-  commands.push_back(CommandSpec{
+  commands.push_back(CommandDefinition{
       CommandId::kUseKivWrite, L"use-kiv", L"write", L"use-kiv write FILE PATH",
       L"write a use-Kiv file pinning PATH",
       L"Writes FILE (normally <library folder>\\UseKiv.dat) holding PATH, the full\n"
@@ -50,14 +50,14 @@ std::vector<CommandSpec> BuildCommands() {
       L"rather than written damaged. The file is replaced in one step: readers see\n"
       L"the old file or the new one, never a part.\n",
       {}, 2, 2});
-  commands.push_back(CommandSpec{
+  commands.push_back(CommandDefinition{
       CommandId::kHistoryList, L"history", L"list", L"history list [--file FILE]",
       L"list the records of the install history",
       L"Prints every record of the install history file (default: the machine's),\n"
       L"including records the library ignores because their executable is missing.\n"
       L"  --file FILE  another install history file\n",
       {Value(L"file")}, 0, 0});
-  commands.push_back(CommandSpec{
+  commands.push_back(CommandDefinition{
       CommandId::kHistoryAdd, L"history", L"add",
       L"history add --dest PATH --version V [--components LIST|MASK] [--source PATH ...] [--file FILE]",
       L"add or replace the record of an installed package",
@@ -78,7 +78,7 @@ std::vector<CommandSpec> BuildCommands() {
       L"bytes. An existing file that does not decode completely is not edited\n"
       L"(exit 3).\n",
       {Value(L"dest"), Value(L"version"), Value(L"components"), Repeatable(L"source"), Value(L"file")}, 0, 0});
-  commands.push_back(CommandSpec{
+  commands.push_back(CommandDefinition{
       CommandId::kHistoryRemove, L"history", L"remove", L"history remove --dest PATH [--file FILE]",
       L"remove the record of an installed package",
       L"Removes the record whose destination is PATH (compared as for add). Exit 1,\n"
@@ -87,7 +87,7 @@ std::vector<CommandSpec> BuildCommands() {
       L"  --dest PATH  the package's KivPlatform.exe\n"
       L"  --file FILE  another install history file\n",
       {Value(L"dest"), Value(L"file")}, 0, 0});
-  commands.push_back(CommandSpec{
+  commands.push_back(CommandDefinition{
       CommandId::kDump, L"", L"dump", L"dump FILE [--as use-kiv|history|settings]",
       L"show what the library reads from a data file or the settings file",
       L"Decodes FILE as the library would and prints every value with its byte\n"
@@ -99,7 +99,7 @@ std::vector<CommandSpec> BuildCommands() {
       L"Exit 3 when the file does not decode completely as the kind shown (or, with\n"
       L"neither --as nor .ini, when it fits neither data file exactly).\n",
       {Value(L"as")}, 1, 1});
-  commands.push_back(CommandSpec{
+  commands.push_back(CommandDefinition{
       CommandId::kStatus, L"", L"status", L"status [--dir FOLDER] [--history FILE]",
       L"tell whether the platform of a library is running",
       L"Decides the platform path for a kivclient.dll in FOLDER (default: the folder\n"
@@ -109,7 +109,7 @@ std::vector<CommandSpec> BuildCommands() {
       L"  --history FILE  the install history file (default: the machine's)\n"
       L"Exit 0 when the platform is running, 1 when it is not.\n",
       {Value(L"dir"), Value(L"history")}, 0, 0});
-  commands.push_back(CommandSpec{
+  commands.push_back(CommandDefinition{
       CommandId::kError, L"", L"error", L"error CODE",
       L"name and explain a result code of the library",
       L"CODE is hexadecimal with 0x (0xB47C700A), decimal (3028054026 or\n"
@@ -122,7 +122,7 @@ std::vector<CommandSpec> BuildCommands() {
 
 std::wstring GroupHelp(const std::wstring& group) {
   std::wstring text = L"Usage: kivctl " + group + L" <action> ...\n\nActions:\n";
-  for (const CommandSpec& command : Commands()) {
+  for (const CommandDefinition& command : Commands()) {
     if (command.group == group) text += L"  kivctl " + command.usage + L"\n      " + command.summary + L"\n";
   }
   text += L"\nkivctl " + group + L" <action> --help describes one action.\n";
@@ -130,14 +130,14 @@ std::wstring GroupHelp(const std::wstring& group) {
 }
 
 bool IsGroup(const std::wstring& word) {
-  for (const CommandSpec& command : Commands()) {
+  for (const CommandDefinition& command : Commands()) {
     if (!command.group.empty() && command.group == word) return true;
   }
   return false;
 }
 
-const CommandSpec* FindCommand(const std::wstring& group, const std::wstring& name) {
-  for (const CommandSpec& command : Commands()) {
+const CommandDefinition* FindCommand(const std::wstring& group, const std::wstring& name) {
+  for (const CommandDefinition& command : Commands()) {
     if (command.group == group && command.name == name) return &command;
   }
   return nullptr;
@@ -147,8 +147,8 @@ bool IsHelpWord(const std::wstring& word) { return word == L"--help" || word == 
 
 }  // namespace
 
-const std::vector<CommandSpec>& Commands() {
-  static const std::vector<CommandSpec> commands = BuildCommands();
+const std::vector<CommandDefinition>& Commands() {
+  static const std::vector<CommandDefinition> commands = BuildCommands();
   return commands;
 }
 
@@ -159,7 +159,7 @@ std::wstring ProgramHelp() {
       L"Usage: kivctl <command> [options]\n"
       L"\n"
       L"Commands:\n";
-  for (const CommandSpec& command : Commands()) {
+  for (const CommandDefinition& command : Commands()) {
     text += L"  kivctl " + command.usage + L"\n      " + command.summary + L"\n";
   }
   text += L"\nkivctl <command> --help describes one command.\n\n";
@@ -167,7 +167,7 @@ std::wstring ProgramHelp() {
   return text;
 }
 
-std::wstring CommandHelp(const CommandSpec& command) {
+std::wstring CommandHelp(const CommandDefinition& command) {
   return L"Usage: kivctl " + command.usage + L"\n\n" + command.summary + L".\n\n" + command.details + L"\n" +
          kExitCodes;
 }
@@ -184,7 +184,7 @@ CommandLineOutcome ParseCommandLine(const std::vector<std::wstring>& args, Comma
   }
 
   size_t rest = 1;
-  const CommandSpec* command = nullptr;
+  const CommandDefinition* command = nullptr;
   if (IsGroup(args[0])) {
     if (args.size() < 2 || IsHelpWord(args[1])) {
       text = GroupHelp(args[0]);

@@ -22,19 +22,19 @@ enum class CommandId {
   kError,
 };
 
-struct CommandSpec {
+struct CommandDefinition {
   CommandId id;
   std::wstring group;  // "use-kiv" or "history"; empty for a command of one word
   std::wstring name;
   std::wstring usage;  // the synopsis after "kivctl "
   std::wstring summary;
   std::wstring details;  // options and behaviour, one item a line
-  std::vector<OptionSpec> options;
+  std::vector<OptionRule> options;
   size_t minPositionals = 0;
   size_t maxPositionals = 0;
 };
 
-const std::vector<CommandSpec>& Commands();
+const std::vector<CommandDefinition>& Commands();
 
 enum class CommandLineOutcome {
   kRun,    // parsed.command and parsed.args are set
@@ -43,7 +43,7 @@ enum class CommandLineOutcome {
 };
 
 struct CommandLine {
-  const CommandSpec* command = nullptr;
+  const CommandDefinition* command = nullptr;
   ParsedArgs args;
 };
 
@@ -51,6 +51,6 @@ struct CommandLine {
 CommandLineOutcome ParseCommandLine(const std::vector<std::wstring>& args, CommandLine& parsed, std::wstring& text);
 
 std::wstring ProgramHelp();
-std::wstring CommandHelp(const CommandSpec& command);
+std::wstring CommandHelp(const CommandDefinition& command);
 
 }  // namespace kiv

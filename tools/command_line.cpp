@@ -3,9 +3,9 @@
 namespace kiv {
 namespace {
 
-const OptionSpec* FindSpec(const std::vector<OptionSpec>& specs, const std::wstring& name) {
-  for (const OptionSpec& spec : specs) {
-    if (spec.name == name) return &spec;
+const OptionRule* FindRule(const std::vector<OptionRule>& rules, const std::wstring& name) {
+  for (const OptionRule& rule : rules) {
+    if (rule.name == name) return &rule;
   }
   return nullptr;
 }
@@ -25,7 +25,7 @@ std::vector<std::wstring> ParsedArgs::Values(const std::wstring& name) const {
   return found == options.end() ? std::vector<std::wstring>() : found->second;
 }
 
-bool ParseArgs(const std::vector<std::wstring>& args, const std::vector<OptionSpec>& specs, ParsedArgs& parsed,
+bool ParseArgs(const std::vector<std::wstring>& args, const std::vector<OptionRule>& rules, ParsedArgs& parsed,
                std::wstring& error) {
   parsed = ParsedArgs();
   bool optionsEnded = false;
@@ -45,13 +45,13 @@ bool ParseArgs(const std::vector<std::wstring>& args, const std::vector<OptionSp
     }
     const size_t equals = arg.find(L'=');
     const std::wstring name = arg.substr(2, equals == std::wstring::npos ? std::wstring::npos : equals - 2);
-    const OptionSpec* spec = FindSpec(specs, name);
-    if (spec == nullptr) {
+    const OptionRule* rule = FindRule(rules, name);
+    if (rule == nullptr) {
       error = L"unknown option --" + name;
       return false;
     }
     std::wstring value;
-    if (!spec->takesValue) {
+    if (!rule->takesValue) {
       if (equals != std::wstring::npos) {
         error = L"option --" + name + L" takes no value";
         return false;
@@ -65,7 +65,7 @@ bool ParseArgs(const std::vector<std::wstring>& args, const std::vector<OptionSp
       return false;
     }
     std::vector<std::wstring>& values = parsed.options[name];
-    if (!values.empty() && !spec->repeatable) {
+    if (!values.empty() && !rule->repeatable) {
       error = L"option --" + name + L" may be given only once";
       return false;
     }

@@ -11,7 +11,7 @@
 
 namespace kiv {
 
-struct OptionSpec {
+struct OptionRule {
   std::wstring name;  // without the leading "--"
   bool takesValue = true;
   bool repeatable = false;
@@ -31,7 +31,7 @@ struct ParsedArgs {
 
 // False, with a one-line error, for an unknown option, a missing value, a
 // value given to a flag, or an option given twice that may appear once.
-bool ParseArgs(const std::vector<std::wstring>& args, const std::vector<OptionSpec>& specs, ParsedArgs& parsed,
+bool ParseArgs(const std::vector<std::wstring>& args, const std::vector<OptionRule>& rules, ParsedArgs& parsed,
                std::wstring& error);
 
 }  // namespace kiv

@@ -1,8 +1,11 @@
 #include "tools/kivctl.h"
 
+#include "channel/data_file_loader.h"
+
 #include "tools/command_catalog.h"
 #include "tools/commands.h"
 #include "tools/exit_codes.h"
+#include "tools/tool_support.h"
 
 namespace kiv {
 
@@ -10,6 +13,21 @@ int Fail(ToolContext& context, int exitCode, const std::wstring& message) {
   context.err << L"kivctl: " << message << L"\n";
   context.err.flush();
   return exitCode;
+}
+
+int LoadDataFileForReading(const std::wstring& path, std::vector<uint8_t>& bytes, ToolContext& context) {
+  switch (KindOfPath(path)) {
+    case PathKind::kMissing:
+      return Fail(context, EXIT_NOT_FOUND, L"no file " + path);
+    case PathKind::kDirectory:
+      return Fail(context, EXIT_UNREADABLE_INPUT, path + L" is a directory");
+    case PathKind::kFile:
+      break;
+  }
+  if (!LoadDataFile(path, bytes)) {
+    return Fail(context, EXIT_UNREADABLE_INPUT, L"cannot open " + path);
+  }
+  return EXIT_OK;
 }
 
 int RunKivctl(const std::vector<std::wstring>& args, ToolContext& context) {

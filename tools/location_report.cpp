@@ -133,7 +133,9 @@ void WriteSelectionStep(const LocationReport& report, std::wostream& out) {
   }
   out << kIndent << L"components beside the library: " << Hex32(selection.moduleMask) << L" ("
       << ComponentNames(selection.moduleMask) << L"); a package must carry all of them\n";
-  if (selection.records.empty()) out << kIndent << L"the reader kept no records\n";
+  if (selection.records.empty() && report.historyExists && report.historyResult != DataFileResult::kNotDataFile) {
+    out << kIndent << L"the reader kept no records\n";
+  }
   for (const SelectionTrace::Record& record : selection.records) {
     out << kIndent << L"record " << Quoted(record.key) << L" version " << Quoted(record.version)
         << L" components " << Hex32(record.ownedModuleFlag) << L" (" << ComponentNames(record.ownedModuleFlag)

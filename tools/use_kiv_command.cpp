@@ -2,7 +2,6 @@
 
 #include <vector>
 
-#include "channel/data_file_loader.h"
 #include "channel/value_stream.h"
 #include "config/path_helpers.h"
 #include "config/use_kiv_file.h"
@@ -12,21 +11,6 @@
 #include "tools/tool_support.h"
 
 namespace kiv {
-
-int LoadDataFileForReading(const std::wstring& path, std::vector<uint8_t>& bytes, ToolContext& context) {
-  switch (KindOfPath(path)) {
-    case PathKind::kMissing:
-      return Fail(context, EXIT_NOT_FOUND, L"no file " + path);
-    case PathKind::kDirectory:
-      return Fail(context, EXIT_UNREADABLE_INPUT, path + L" is a directory");
-    case PathKind::kFile:
-      break;
-  }
-  if (!LoadDataFile(path, bytes)) {
-    return Fail(context, EXIT_UNREADABLE_INPUT, L"cannot open " + path);
-  }
-  return EXIT_OK;
-}
 
 int RunUseKivShowCommand(const ParsedArgs& args, ToolContext& context) {
   const std::wstring path = args.positionals[0];

@@ -100,7 +100,7 @@ TEST(CommandCatalogTest, HelpIsGivenForTheProgramAGroupAndEachCommand) {
     EXPECT_NE(text.find(c.mentions), std::wstring::npos) << std::string(text.begin(), text.end());
   }
   // Every command's help carries the exit codes.
-  for (const CommandSpec& command : Commands()) {
+  for (const CommandDefinition& command : Commands()) {
     SCOPED_TRACE(std::string(command.name.begin(), command.name.end()));
     EXPECT_NE(CommandHelp(command).find(L"4  refused write"), std::wstring::npos);
   }
