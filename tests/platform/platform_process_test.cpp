@@ -14,6 +14,7 @@
 
 #include "bare_client.h"
 #include "channel/object_names.h"
+#include "packages/file_version.h"
 #include "platform/exit_code.h"
 #include "platform/request_handler.h"
 #include "support/scratch_dir.h"
@@ -36,6 +37,12 @@ std::filesystem::path BuiltPlatform() {
   DWORD n = ::GetModuleFileNameW(nullptr, self, MAX_PATH * 2);
   std::filesystem::path dir = std::filesystem::path(std::wstring(self, n)).parent_path();
   return (dir / KIV_PLATFORM_BIN_FROM_TEST / "KivPlatform.exe").lexically_normal();
+}
+
+// Installed packages are compared against the version of the copy beside the
+// library, so a platform without a version resource could never be outranked.
+TEST(PlatformBuild, CarriesTheProjectVersion) {
+  EXPECT_EQ(GetFileVersionString(BuiltPlatform().wstring(), L'.'), L"" KIV_PLATFORM_VERSION);
 }
 
 class PlatformProcessTest : public ::testing::Test {
