@@ -23,14 +23,13 @@
 #include <cstdint>
 #include <vector>
 
+#include "channel/call_area.h"
 #include "channel/value_stream.h"
 
 namespace kiv {
 namespace fuzz {
 
-// The call area's data field (CALL_DATA_CAPACITY in channel/call_transport.h,
-// which the native build cannot include).
-constexpr uint32_t kCallDataCapacity = 1056;
+constexpr uint32_t kCallDataCapacity = CALL_DATA_CAPACITY;
 constexpr size_t kCallAnswerHeaderSize = 6;
 
 enum StreamOpKind : uint8_t {

@@ -45,13 +45,12 @@ struct OutputVariables {
   }
 };
 
-// The transport's decode step: an answer whose data_size exceeds the data
-// field is refused without reading; otherwise Decode runs over data_size
-// bytes in place.
+// The transport's decode step, DecodeCallAnswer: an answer whose data_size
+// exceeds the data field is refused without reading; otherwise Decode runs
+// over data_size bytes in place.
 void CheckAnswerDecode(const uint8_t* field, const CallAnswerInput& input) {
   OutputVariables outputs(input.outputCount);
-  bool decoded = false;
-  if (input.dataSize <= kCallDataCapacity) decoded = outputs.list.Decode(field, input.dataSize);
+  const bool decoded = DecodeCallAnswer(0, input.dataSize, field, outputs.list);
 
   const bool fits = input.dataSize <= kCallDataCapacity;
   const uint32_t complete = fits ? std::min(input.outputCount, input.dataSize / 4) : 0;

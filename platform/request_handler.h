@@ -30,16 +30,18 @@
 #include <cstdint>
 #include <vector>
 
+#include "channel/call_area.h"
 #include "platform/client_registry.h"
 #include "platform/platform_options.h"
 
 namespace kiv::platform {
 
-constexpr uint32_t COMMAND_STATUS_OFFSET = 0x00;
-constexpr uint32_t DATA_SIZE_OFFSET = 0x10;
-constexpr uint32_t DATA_OFFSET = 0x20;
-constexpr uint32_t DATA_CAPACITY = 1056;
-constexpr uint32_t CALL_AREA_SIZE = DATA_OFFSET + DATA_CAPACITY;  // 1,088
+// The call area's layout, shared with the library.
+constexpr uint32_t COMMAND_STATUS_OFFSET = CALL_COMMAND_STATUS_OFFSET;
+constexpr uint32_t DATA_SIZE_OFFSET = CALL_DATA_SIZE_OFFSET;
+constexpr uint32_t DATA_OFFSET = CALL_DATA_OFFSET;
+constexpr uint32_t DATA_CAPACITY = CALL_DATA_CAPACITY;
+using kiv::CALL_AREA_SIZE;
 
 constexpr int32_t STATUS_DONE = 0;
 constexpr int32_t STATUS_BAD_REQUEST = -1;

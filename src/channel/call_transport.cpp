@@ -46,10 +46,7 @@ bool ExchangeCall(const CallChannel& channel, int32_t command, const CallArgList
     }
   }
 
-  if (*channel.commandStatus < 0) return false;
-  const uint32_t answerSize = *channel.dataSize;
-  if (answerSize > channel.dataCapacity) return false;
-  return outputs.Decode(channel.data, answerSize);
+  return DecodeCallAnswer(*channel.commandStatus, *channel.dataSize, channel.data, outputs);
 }
 
 bool IsPlatformAliveOn(const CallChannel& channel) {

@@ -1,19 +1,9 @@
 #pragma once
 // One exchange with the platform process through the shared call area.
 //
-//   offset  size   field
-//   0x00    4      command_status  int32: the command in a request; the
-//                                  platform's status in its answer, negative
-//                                  when the command was not carried out
-//   0x04    12     reserved
-//   0x10    4      data_size       uint32: bytes of encoded values in data
-//   0x14    12     reserved
-//   0x20    1,056  data            the inputs (request) or the outputs
-//                                  (answer) as one value stream
-//
-// Both integers are little-endian. An exchange runs under the call lock:
-// write the command, encode the inputs into data and their byte count into
-// data_size, reset the response event, set the request event, wait for the
+// The layout of the area is in call_area.h. An exchange runs under the call
+// lock: write the command, encode the inputs into data and their byte count
+// into data_size, reset the response event, set the request event, wait for the
 // response event, reject a negative status, decode the outputs. While it
 // waits, the exchange checks after every answer slice that the platform
 // mutex still exists and gives up when it has gone; there is no other limit.
@@ -22,16 +12,11 @@
 
 #include <cstdint>
 
+#include "channel/call_area.h"
 #include "channel/call_arg_list.h"
 #include "session/named_mutex.h"
 
 namespace kiv {
-
-constexpr uint32_t CALL_COMMAND_STATUS_OFFSET = 0x00;
-constexpr uint32_t CALL_DATA_SIZE_OFFSET = 0x10;
-constexpr uint32_t CALL_DATA_OFFSET = 0x20;
-constexpr uint32_t CALL_DATA_CAPACITY = 1056;                           // bytes of the data field
-constexpr uint32_t CALL_AREA_SIZE = CALL_DATA_OFFSET + CALL_DATA_CAPACITY;  // 1,088
 
 // The channel objects of one exchange, owned elsewhere (by the session).
 // Every member must be set; the answer slice bounds how long a caller keeps
