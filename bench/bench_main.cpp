@@ -598,14 +598,9 @@ void Benchmark::RunWarmInit(bool nested) {
 void Benchmark::RunColdInit(uint32_t round) {
   const std::wstring platformPath = (*coldFolder_ / L"KivPlatform.exe").wstring();
   const std::wstring platformMutex = MakePlatformMutexName(platformPath);
-  // The platform of the previous trial left by itself once its client had
-  // gone; a start now must find it absent.
-  for (int waited = 0; IsPlatformMutexPresent(platformMutex.c_str()); ++waited) {
-    if (waited == 1000) {
-      Fail("the cold platform of the previous trial is still running");
-      return;
-    }
-    ::Sleep(10);
+  if (IsPlatformMutexPresent(platformMutex.c_str())) {
+    Fail("the cold platform of the previous trial is still running");
+    return;
   }
   const fs::path trace = *coldFolder_ / (L"trace-" + std::to_wstring(round) + L".txt");
   std::unique_ptr<test::ChildProcess> child;
@@ -626,6 +621,16 @@ void Benchmark::RunColdInit(uint32_t round) {
     Fail("the cold ClientInit failed: " + child->Output());
     return;
   }
+  // With its only client gone, the platform leaves by itself at its next
+  // presence check; the next trial must find it gone.
+  std::vector<UniqueHandle> platforms;
+  for (DWORD id : coldFolder_->RunningProcesses())
+    platforms.emplace_back(::OpenProcess(SYNCHRONIZE, FALSE, id));
+  for (const UniqueHandle& platform : platforms) {
+    if (platform && ::WaitForSingleObject(platform.get(), kStartTimeoutMs) != WAIT_OBJECT_0)
+      Fail("the cold platform did not leave after its client");
+  }
+
   const auto report = test::ParseReport(child->Output());
   const int64_t before = ReportNumber(report, "before");
   const int64_t after = ReportNumber(report, "after");

@@ -192,20 +192,25 @@ std::string FormatTables(const BenchResults& results) {
     const CaseResult* c = results.Find(key);
     if (c == nullptr || c->samples.empty()) return;
     const LatencySamples& s = c->samples;
-    text += "| " + c->label + " | " + Figure3(s.Percentile(50)) + " | " + Figure3(s.Percentile(99)) + " | " +
-            Figure3(s.Max()) + " | " + std::to_string(s.size()) + extra(*c) + " |\n";
+    std::string rounds = "-";
+    if (c->roundMedians.size() > 1) {
+      const auto range = std::minmax_element(c->roundMedians.begin(), c->roundMedians.end());
+      rounds = Figure3(*range.first) + " to " + Figure3(*range.second);
+    }
+    text += "| " + c->label + " | " + Figure3(s.Percentile(50)) + " | " + rounds + " | " + Figure3(s.Percentile(99)) +
+            " | " + Figure3(s.Max()) + " | " + std::to_string(s.size()) + extra(*c) + " |\n";
   };
   auto none = [](const CaseResult&) { return std::string(); };
 
   text += "### One call at a time (microseconds per round trip)\n\n";
-  text += "| Case | p50 | p99 | max | samples |\n|---|---:|---:|---:|---:|\n";
+  text += "| Case | p50 | p50 of each round | p99 | max | samples |\n|---|---:|---:|---:|---:|---:|\n";
   for (const char* key :
        {"native.futex", "bare.cmd3", "lib.cmd3", "bare.cmd1", "lib.cmd1", "pipe.transact", "pipe.write_read"})
     row(key, none);
 
   text += "\n### Contention: ClientCommand3 from many callers at once (microseconds per call)\n\n";
-  text += "| Case | p50 | p99 | max | samples | calls/s (median of rounds) | smallest thread share |\n";
-  text += "|---|---:|---:|---:|---:|---:|---:|\n";
+  text += "| Case | p50 | p50 of each round | p99 | max | samples | calls/s (median of rounds) | smallest thread share |\n";
+  text += "|---|---:|---:|---:|---:|---:|---:|---:|\n";
   for (const char* key : {"threads.1", "threads.4", "threads.16", "procs.4x4", "bare_threads.1", "bare_threads.16"}) {
     row(key, [](const CaseResult& c) {
       const double share = c.roundShares.empty() ? 0 : *std::min_element(c.roundShares.begin(), c.roundShares.end());
@@ -214,7 +219,7 @@ std::string FormatTables(const BenchResults& results) {
   }
 
   text += "\n### Start-up and decision (microseconds)\n\n";
-  text += "| Case | p50 | p99 | max | samples |\n|---|---:|---:|---:|---:|\n";
+  text += "| Case | p50 | p50 of each round | p99 | max | samples |\n|---|---:|---:|---:|---:|---:|\n";
   for (const char* key :
        {"init.first", "init.first_call", "init.nested", "init.nested_call", "init.cold", "init.cold_after_ready",
         "decide.full", "decide.none"})

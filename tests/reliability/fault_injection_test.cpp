@@ -10,6 +10,7 @@
 #include <atomic>
 #include <chrono>
 #include <iostream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -196,6 +197,35 @@ TEST(AbandonedCallLock, NextCallerInAnotherProcessProceedsWithItsOwnAnswer) {
     EXPECT_TRUE(app.CallLockIsFree());
     EXPECT_EQ(api.ClientUninit(), CLIENT_S_OK);
   }
+}
+
+// A request signalled to a platform that is gone before it took it must not
+// be served by the platform started next, least of all while that one's
+// first connect is under way.
+TEST(PlatformGone, ARequestThatFailedNeverReachesTheNextPlatform) {
+  LoadedClient app({L"kivclient.dll", L"idle-exit-ms=never"});
+  ASSERT_NO_FATAL_FAILURE(app.Load());
+  const ClientLibrary& api = app.api;
+  ASSERT_EQ(api.ClientInit(), CLIENT_S_OK);
+
+  const std::vector<DWORD> platforms = app.folder().RunningProcesses();
+  ASSERT_EQ(platforms.size(), 1u);
+  UniqueHandle platform(::OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, platforms[0]));
+  ASSERT_TRUE(platform);
+  ASSERT_TRUE(::TerminateProcess(platform.get(), 9));
+  ASSERT_EQ(::WaitForSingleObject(platform.get(), kMustHappenMs), WAIT_OBJECT_0);
+
+  EXPECT_EQ(api.ClientCommand3(), CLIENT_E_CALL_FAILED);
+  ASSERT_EQ(api.ClientInit(), CLIENT_S_OK);
+  EXPECT_EQ(api.ClientCommand5(), CLIENT_S_OK);
+
+  EXPECT_EQ(app.CountTrace(" start "), 2u);
+  // One connect to each platform and command 5, and nothing else: no
+  // command 3, no request read from an area in the middle of being written.
+  EXPECT_EQ(app.CountTrace(" request "), 3u) << ReadWholeFile(app.TracePath());
+  EXPECT_EQ(app.CountTrace(" command=3 "), 0u);
+  EXPECT_EQ(api.ClientUninit(), CLIENT_S_OK);
+  EXPECT_EQ(api.ClientUninit(), CLIENT_S_OK);
 }
 
 TEST(BusyPlatform, AnAnswerFiveSecondsLateIsWaitedFor) {

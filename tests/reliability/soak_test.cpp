@@ -12,7 +12,6 @@
 #include <windows.h>
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <iostream>
@@ -20,7 +19,6 @@
 #include <memory>
 #include <random>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "base/unique_handle.h"
@@ -44,8 +42,8 @@ int64_t ReportNumber(const std::multimap<std::string, std::string>& report, cons
   return std::strtoll(ReportValue(report, key).c_str(), nullptr, 10);
 }
 
-std::wstring UniqueEventName(int client) {
-  return L"Kiv-Test-SoakRunning-" + std::to_wstring(::GetCurrentProcessId()) + L"-" + std::to_wstring(client);
+std::wstring UniqueEventName() {
+  return L"Kiv-Test-SoakVictimProgress-" + std::to_wstring(::GetCurrentProcessId());
 }
 
 TEST(Soak, ClientsSharingAPlatformAreUnaffectedByOneThatIsKilled) {
@@ -53,8 +51,12 @@ TEST(Soak, ClientsSharingAPlatformAreUnaffectedByOneThatIsKilled) {
   const int callsPerThread = static_cast<int>(EnvironmentNumber("KIV_SOAK_CALLS", kDefaultCallsPerThread));
   std::mt19937 random(seed);
   const int victim = std::uniform_int_distribution<int>(0, kProcesses - 1)(random);
+  // The victim goes after a random number of its calls, within the first
+  // half of its run.
+  const int64_t victimCalls = int64_t{kThreadsPerProcess} * callsPerThread;
+  const int64_t killAfterCalls = std::uniform_int_distribution<int64_t>(1, std::max<int64_t>(1, victimCalls / 2))(random);
   std::cout << "seed " << seed << ", " << callsPerThread << " calls per thread, client " << victim
-            << " is terminated\n";
+            << " is terminated after " << killAfterCalls << " of its calls\n";
 
   // The platform holds its trace open until the folder ends it, so the
   // outputs must outlive the folder.
@@ -67,31 +69,29 @@ TEST(Soak, ClientsSharingAPlatformAreUnaffectedByOneThatIsKilled) {
   // stays until the folder ends it.
   ScopedEnvironmentVariable platformOptions(L"KIV_PLATFORM_OPTIONS", L"idle-exit-ms=never");
 
-  std::vector<UniqueHandle> running;
+  UniqueHandle victimProgress(::CreateEventW(nullptr, TRUE, FALSE, UniqueEventName().c_str()));
+  ASSERT_TRUE(victimProgress);
   std::vector<std::unique_ptr<ChildProcess>> clients;
   const auto started = std::chrono::steady_clock::now();
   for (int i = 0; i < kProcesses; ++i) {
-    running.emplace_back(::CreateEventW(nullptr, TRUE, FALSE, UniqueEventName(i).c_str()));
-    ASSERT_TRUE(running.back());
+    const bool isVictim = i == victim;
     clients.push_back(std::make_unique<ChildProcess>(
         HelperProgram(L"kiv_soak_client.exe"),
         std::vector<std::wstring>{app.path().wstring(), std::to_wstring(i), std::to_wstring(kThreadsPerProcess),
                                   std::to_wstring(callsPerThread), std::to_wstring(kCyclingThreadsPerProcess),
-                                  UniqueEventName(i)},
+                                  isVictim ? UniqueEventName() : L"-",
+                                  std::to_wstring(isVictim ? killAfterCalls : 0)},
         outputs.path() / ("client" + std::to_string(i) + ".txt")));
   }
 
-  // The victim goes at a random moment within what would be roughly the
-  // first half of its run.
   ChildProcess& doomed = *clients[static_cast<size_t>(victim)];
-  ASSERT_EQ(::WaitForSingleObject(running[static_cast<size_t>(victim)].get(), 60000), WAIT_OBJECT_0)
-      << doomed.Output();
-  const int killAfterMs = std::uniform_int_distribution<int>(0, std::max(1, callsPerThread * 2))(random);
-  const bool endedEarly = doomed.Wait(static_cast<DWORD>(killAfterMs));
-  ASSERT_FALSE(endedEarly) << "the client to be terminated finished first:\n" << doomed.Output();
+  const DWORD boundMs = 60000 + static_cast<DWORD>(callsPerThread) * 10;
+  ASSERT_EQ(::WaitForSingleObject(victimProgress.get(), boundMs), WAIT_OBJECT_0) << doomed.Output();
   ASSERT_TRUE(::TerminateProcess(doomed.handle(), 9));
   ASSERT_TRUE(doomed.Wait(20000));
-  std::cout << "client " << victim << " terminated " << killAfterMs << " ms into its run\n";
+  const auto killedAt =
+      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
+  std::cout << "client " << victim << " terminated " << killedAt.count() << " ms after the start\n";
 
   int64_t calls = 0;
   int64_t wrongAnswers = 0;
@@ -105,7 +105,6 @@ TEST(Soak, ClientsSharingAPlatformAreUnaffectedByOneThatIsKilled) {
     const ChildProcess& client = *clients[static_cast<size_t>(i)];
     // A call that never returns keeps its process from ending. The bound is
     // some ten times what a run takes here.
-    const DWORD boundMs = 60000 + static_cast<DWORD>(callsPerThread) * 10;
     ASSERT_TRUE(client.Wait(boundMs)) << "still running after " << boundMs / 1000 << " s; output so far:\n"
                                       << client.Output();
     const std::string output = client.Output();

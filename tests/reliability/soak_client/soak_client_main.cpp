@@ -1,6 +1,6 @@
 // kiv_soak_client: one client process of the soak.
 //
-//   kiv_soak_client.exe FOLDER CLIENT THREADS CALLS CYCLING_THREADS RUNNING_EVENT
+//   kiv_soak_client.exe FOLDER CLIENT THREADS CALLS CYCLING_THREADS EVENT AFTER
 //
 // Loads FOLDER\kivclient.dll and takes one reference of its own for its whole
 // run, then starts THREADS threads together; each makes CALLS library calls,
@@ -8,8 +8,9 @@
 // thread, call) alone and the rest commands 2 to 7 and ClientIsPlatformAlive
 // in turn. The first CYCLING_THREADS threads also run ClientInit and
 // ClientUninit every 50 calls; the process's own reference keeps the session
-// while they do. RUNNING_EVENT names an event that is set once the threads
-// run ("-" for none).
+// while they do. EVENT names an event that is set once AFTER calls of the
+// process have returned (0: as soon as the threads run), so that a test can
+// end the process at a chosen point of its run; "-" for none.
 //
 // Prints the tally of call_tally.h and:
 //
@@ -79,8 +80,14 @@ class StartGate {
 
 class SoakWorkload {
  public:
-  SoakWorkload(const ClientLibrary& library, uint32_t client, int callsPerThread, int cyclingThreads)
-      : library_(library), client_(client), callsPerThread_(callsPerThread), cyclingThreads_(cyclingThreads) {}
+  SoakWorkload(const ClientLibrary& library, uint32_t client, int callsPerThread, int cyclingThreads,
+               HANDLE progressEvent, int64_t signalAfter)
+      : library_(library),
+        client_(client),
+        callsPerThread_(callsPerThread),
+        cyclingThreads_(cyclingThreads),
+        progressEvent_(progressEvent),
+        signalAfter_(signalAfter) {}
 
   void Run(uint32_t thread, ThreadTally& tally) {
     const bool cycles = static_cast<int>(thread) < cyclingThreads_;
@@ -91,6 +98,7 @@ class SoakWorkload {
       } else {
         OtherCall(call / 2 % 7, tally);
       }
+      if (progressEvent_ != nullptr && ++completed_ == signalAfter_) ::SetEvent(progressEvent_);
     }
   }
 
@@ -146,6 +154,9 @@ class SoakWorkload {
   const uint32_t client_;
   const int callsPerThread_;
   const int cyclingThreads_;
+  const HANDLE progressEvent_;
+  const int64_t signalAfter_;
+  std::atomic<int64_t> completed_{0};
   std::atomic<int32_t> sessionValue_{kNoSessionValueYet};
 };
 
@@ -162,11 +173,13 @@ int Run(int argc, wchar_t** argv) {
   int threads = 0;
   int callsPerThread = 0;
   int cyclingThreads = 0;
+  int signalAfter = 0;
   // Client, thread and call numbers must fit their bit fields in value1.
-  if (argc != 7 || !ParseCount(argv[2], 0, 31, client) || !ParseCount(argv[3], 1, 15, threads) ||
-      !ParseCount(argv[4], 1, 0x1FFFFF, callsPerThread) || !ParseCount(argv[5], 0, threads, cyclingThreads)) {
+  if (argc != 8 || !ParseCount(argv[2], 0, 31, client) || !ParseCount(argv[3], 1, 15, threads) ||
+      !ParseCount(argv[4], 1, 0x1FFFFF, callsPerThread) || !ParseCount(argv[5], 0, threads, cyclingThreads) ||
+      !ParseCount(argv[7], 0, 0x7FFFFFFF, signalAfter)) {
     std::fprintf(stderr,
-                 "usage: kiv_soak_client FOLDER CLIENT(0-31) THREADS(1-15) CALLS CYCLING_THREADS RUNNING_EVENT|-\n");
+                 "usage: kiv_soak_client FOLDER CLIENT(0-31) THREADS(1-15) CALLS CYCLING_THREADS EVENT|- AFTER\n");
     return 2;
   }
   std::wstring folder = argv[1];
@@ -177,8 +190,8 @@ int Run(int argc, wchar_t** argv) {
     std::fprintf(stderr, "kiv_soak_client: %ls: %s\n", folder.c_str(), error.c_str());
     return 2;
   }
-  UniqueHandle running;
-  if (std::wstring(argv[6]) != L"-") running.reset(::OpenEventW(EVENT_MODIFY_STATE, FALSE, argv[6]));
+  UniqueHandle progress;
+  if (std::wstring(argv[6]) != L"-") progress.reset(::OpenEventW(EVENT_MODIFY_STATE, FALSE, argv[6]));
 
   const KIVRESULT initResult = library.ClientInit();
   std::printf("init_result=0x%08" PRIX32 "\n", static_cast<uint32_t>(initResult));
@@ -187,7 +200,8 @@ int Run(int argc, wchar_t** argv) {
     return 3;
   }
 
-  SoakWorkload workload(library, static_cast<uint32_t>(client), callsPerThread, cyclingThreads);
+  SoakWorkload workload(library, static_cast<uint32_t>(client), callsPerThread, cyclingThreads, progress.get(),
+                        signalAfter);
   std::vector<ThreadTally> tallies(static_cast<size_t>(threads));
   StartGate gate;
   std::vector<std::thread> workers;
@@ -198,7 +212,7 @@ int Run(int argc, wchar_t** argv) {
     });
   }
   gate.Open();
-  if (running) ::SetEvent(running.get());
+  if (progress && signalAfter == 0) ::SetEvent(progress.get());
   for (auto& worker : workers) worker.join();
   library.ClientUninit();
 
