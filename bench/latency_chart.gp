@@ -3,12 +3,13 @@
 #
 #   gnuplot -e "data='DIR'; output='FILE.png'" bench/latency_chart.gp
 #
-# A case whose file is missing or empty (it did not run) is left out.
+# A case whose file is missing or empty (it did not run) is left out. The
+# bare protocol is drawn over the library, which it mostly hides.
 
 if (!exists("data")) data = "."
 if (!exists("output")) output = "performance-latency.png"
 
-all = "native.futex bare.cmd3 lib.cmd3 lib.cmd1 pipe.transact pipe.write_read threads.16 procs.4x4"
+all = "native.futex lib.cmd3 lib.cmd1 bare.cmd3 pipe.transact pipe.write_read threads.16 procs.4x4"
 present = system(sprintf("for c in %s; do test -s '%s/cdf-'$c.dat && printf '%%s ' $c; done", all, data))
 
 label(c) = c eq "native.futex" ? "Native Linux futex ping-pong (for scale)" : \
@@ -37,7 +38,7 @@ set mxtics 10
 set yrange [0:1.0]
 set ytics 0.1
 set grid xtics mxtics ytics lc rgb "#dddddd" lw 0.6
-set key right bottom box opaque spacing 1.15 font ",10"
+set key left top box opaque spacing 1.15 font ",10"
 
 plot for [i=1:words(present)] sprintf("%s/cdf-%s.dat", data, word(present, i)) using 1:2 with steps \
      lc rgb colour(word(present, i)) dt dash(word(present, i)) lw width(word(present, i)) \
