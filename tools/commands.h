@@ -20,9 +20,13 @@ int RunHistoryRemoveCommand(const ParsedArgs& args, ToolContext& context);
 int RunDumpCommand(const ParsedArgs& args, ToolContext& context);
 int RunErrorCommand(const ParsedArgs& args, ToolContext& context);
 
+// EXIT_OK when path is an existing file; otherwise the exit code after the
+// message: a missing path is not found, a directory is unreadable.
+int CheckInputFile(const std::wstring& path, ToolContext& context);
+
 // Loads path as the library loads a data file (at most 65,536 bytes).
-// EXIT_OK, or the exit code after the message: a missing path is not found,
-// a directory or a file that cannot be opened is unreadable.
+// EXIT_OK, or the exit code after the message, as CheckInputFile says or
+// unreadable when the file cannot be opened.
 int LoadDataFileForReading(const std::wstring& path, std::vector<uint8_t>& bytes, ToolContext& context);
 
 // Writes "kivctl: message" to context.err and returns exitCode.

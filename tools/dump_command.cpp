@@ -19,14 +19,8 @@ bool EndsWithIni(const std::wstring& path) {
 }
 
 int DumpSettings(const std::wstring& path, ToolContext& context) {
-  switch (KindOfPath(path)) {
-    case PathKind::kMissing:
-      return Fail(context, EXIT_NOT_FOUND, L"no file " + path);
-    case PathKind::kDirectory:
-      return Fail(context, EXIT_UNREADABLE_INPUT, path + L" is a directory");
-    case PathKind::kFile:
-      break;
-  }
+  const int checked = CheckInputFile(path, context);
+  if (checked != EXIT_OK) return checked;
   std::vector<uint8_t> bytes;
   std::wstring error;
   if (!ReadWholeFile(path, bytes, error)) return Fail(context, EXIT_UNREADABLE_INPUT, error);

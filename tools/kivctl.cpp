@@ -15,7 +15,7 @@ int Fail(ToolContext& context, int exitCode, const std::wstring& message) {
   return exitCode;
 }
 
-int LoadDataFileForReading(const std::wstring& path, std::vector<uint8_t>& bytes, ToolContext& context) {
+int CheckInputFile(const std::wstring& path, ToolContext& context) {
   switch (KindOfPath(path)) {
     case PathKind::kMissing:
       return Fail(context, EXIT_NOT_FOUND, L"no file " + path);
@@ -24,6 +24,12 @@ int LoadDataFileForReading(const std::wstring& path, std::vector<uint8_t>& bytes
     case PathKind::kFile:
       break;
   }
+  return EXIT_OK;
+}
+
+int LoadDataFileForReading(const std::wstring& path, std::vector<uint8_t>& bytes, ToolContext& context) {
+  const int checked = CheckInputFile(path, context);
+  if (checked != EXIT_OK) return checked;
   if (!LoadDataFile(path, bytes)) {
     return Fail(context, EXIT_UNREADABLE_INPUT, L"cannot open " + path);
   }
