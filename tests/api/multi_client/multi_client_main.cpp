@@ -39,6 +39,7 @@
 #include <vector>
 
 #include "kivclient.h"
+#include "tests/support/start_gate.h"
 #include "sample/client_library.h"
 
 namespace kiv {
@@ -71,26 +72,7 @@ struct Tally {
   }
 };
 
-// Holds every thread until all exist, so that they reach the library at once.
-class StartGate {
- public:
-  void Wait() {
-    std::unique_lock<std::mutex> lock(mutex_);
-    opened_.wait(lock, [this] { return open_; });
-  }
-  void Open() {
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      open_ = true;
-    }
-    opened_.notify_all();
-  }
-
- private:
-  std::mutex mutex_;
-  std::condition_variable opened_;
-  bool open_ = false;
-};
+using kiv::test::StartGate;
 
 constexpr int32_t kUntouched = static_cast<int32_t>(0xA5A5A5A5);
 constexpr int32_t kNoSessionValueYet = static_cast<int32_t>(0x5A5A5A5A);

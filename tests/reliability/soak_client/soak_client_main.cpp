@@ -39,6 +39,7 @@
 
 #include "base/unique_handle.h"
 #include "kivclient.h"
+#include "support/start_gate.h"
 #include "reliability/call_tally.h"
 #include "sample/client_library.h"
 
@@ -55,27 +56,6 @@ struct ThreadTally {
   int64_t inits = 0;
   int64_t initFailures = 0;
   int64_t notAlive = 0;
-};
-
-// Holds every thread until all exist, so that they reach the library at once.
-class StartGate {
- public:
-  void Wait() {
-    std::unique_lock<std::mutex> lock(mutex_);
-    opened_.wait(lock, [this] { return open_; });
-  }
-  void Open() {
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      open_ = true;
-    }
-    opened_.notify_all();
-  }
-
- private:
-  std::mutex mutex_;
-  std::condition_variable opened_;
-  bool open_ = false;
 };
 
 class SoakWorkload {
