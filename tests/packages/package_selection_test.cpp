@@ -15,6 +15,7 @@
 #include "packages/install_history_file.h"
 #include "packages/normalize_path.h"
 #include "session/named_mutex.h"
+#include "support/component_files.h"
 #include "support/scratch_dir.h"
 
 namespace kiv {
@@ -57,15 +58,8 @@ class PackageLayout {
   std::wstring PackageKey(const std::string& name) const { return NormalizePath(PackageExe(name)); }
 
   void PlaceComponents(uint32_t mask) const {
-    const struct {
-      uint32_t bit;
-      const wchar_t* file;
-    } components[] = {{COMPONENT_HUX, kHuxFileName},
-                      {COMPONENT_BRY, kBryFileName},
-                      {COMPONENT_OLMY, kOlmyFileName},
-                      {COMPONENT_PYLOX, kPyloxFileName}};
-    for (const auto& c : components) {
-      if (mask & c.bit) scratch_.WriteFile(fs::path(L"app") / c.file, "");
+    for (const test::ComponentFile& c : test::kComponentFiles) {
+      if (mask & c.bit) scratch_.WriteFile(fs::path(L"app") / c.fileName, "");
     }
   }
   // fixture: a built version, or "unversioned".

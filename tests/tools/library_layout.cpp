@@ -5,6 +5,7 @@
 #include "config/fixed_names.h"
 #include "config/use_kiv_file.h"
 #include "kivctl_runner.h"
+#include "support/component_files.h"
 
 namespace kiv::test {
 
@@ -31,15 +32,8 @@ void LibraryLayout::PlaceBeside(const std::string& version) const {
 }
 
 void LibraryLayout::PlaceComponents(uint32_t mask) const {
-  const struct {
-    uint32_t bit;
-    const wchar_t* file;
-  } components[] = {{COMPONENT_HUX, kHuxFileName},
-                    {COMPONENT_BRY, kBryFileName},
-                    {COMPONENT_OLMY, kOlmyFileName},
-                    {COMPONENT_PYLOX, kPyloxFileName}};
-  for (const auto& component : components) {
-    if (mask & component.bit) scratch_.WriteFile(fs::path(L"app") / component.file, "");
+  for (const ComponentFile& component : kComponentFiles) {
+    if (mask & component.bit) scratch_.WriteFile(fs::path(L"app") / component.fileName, "");
   }
 }
 
