@@ -49,13 +49,13 @@
 #include <string>
 #include <vector>
 
-#include "bare_client.h"
+#include "harness/bare_client.h"
 #include "base/unique_handle.h"
 #include "bench_report.h"
 #include "channel/call_transport.h"
-#include "channel/object_names.h"
-#include "client_app_folder.h"
-#include "config/platform_location.h"
+#include "format/object_names.h"
+#include "harness/client_app_folder.h"
+#include "location/platform_location.h"
 #include "contention.h"
 #include "decide_fixture.h"
 #include "kivclient.h"
@@ -64,7 +64,7 @@
 #include "perf_clock.h"
 #include "pipe_client.h"
 #include "sample/client_library.h"
-#include "support/scratch_dir.h"
+#include "harness/scratch_dir.h"
 
 namespace kiv::bench {
 namespace {

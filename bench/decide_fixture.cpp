@@ -3,8 +3,8 @@
 #include <cstdio>
 #include <vector>
 
-#include "channel/value_stream.h"
-#include "config/ansi_text.h"
+#include "format/value_stream.h"
+#include "base/ansi_text.h"
 #include "config/fixed_names.h"
 #include "packages/install_history.h"
 #include "packages/normalize_path.h"

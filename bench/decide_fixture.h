@@ -9,8 +9,8 @@
 #include <filesystem>
 #include <string>
 
-#include "config/platform_location.h"
-#include "support/scratch_dir.h"
+#include "location/platform_location.h"
+#include "harness/scratch_dir.h"
 
 namespace kiv::bench {
 

@@ -1,5 +1,4 @@
-# Adds each listed source that exists to TARGET. While subsystems are being
-# written in parallel a missing file is reported instead of failing the build.
+# Adds each listed source to TARGET; a missing file fails the configure step.
 function(kiv_sources target)
   foreach(src IN LISTS ARGN)
     if(EXISTS "${CMAKE_CURRENT_SOURCE_DIR}/${src}")
@@ -41,4 +40,65 @@ function(kiv_add_test)
     DISCOVERY_TIMEOUT 60
     WORKING_DIRECTORY "$<TARGET_FILE_DIR:${T_NAME}>"
     PROPERTIES ${props})
+endfunction()
+
+# The layers of src/, lowest first. A layer may use only the layers before it.
+set(KIV_LAYERS base format config packages location channel session api)
+
+# kiv_layer(NAME n [PORTABLE s...] [WINDOWS s...] [USES layer...] [LIBS l...])
+# One layer of src/ as the static library kiv_<n>. Its headers are included
+# as "<n>/file.h" from an include root that holds only this layer, so they
+# are visible to the layer itself and to whatever links it, and to nothing
+# else: an include that points upward does not compile. PORTABLE sources
+# need no Win32 and are built natively too; WINDOWS sources only for
+# Windows. A layer with no sources for the system is an interface library
+# there: its headers (types shared with portable code) and nothing else.
+function(kiv_layer)
+  cmake_parse_arguments(L "" "NAME" "PORTABLE;WINDOWS;USES;LIBS" ${ARGN})
+  list(FIND KIV_LAYERS ${L_NAME} own_rank)
+  if(own_rank LESS 0)
+    message(FATAL_ERROR "kiv_layer: ${L_NAME} is not in KIV_LAYERS")
+  endif()
+  foreach(used IN LISTS L_USES)
+    list(FIND KIV_LAYERS ${used} used_rank)
+    if(used_rank LESS 0 OR NOT used_rank LESS own_rank)
+      message(FATAL_ERROR "kiv_layer: ${L_NAME} may not use ${used}, which is not below it")
+    endif()
+  endforeach()
+
+  set(sources ${L_PORTABLE})
+  if(KIV_WINDOWS)
+    list(APPEND sources ${L_WINDOWS})
+  endif()
+  # A relative include could still reach another layer's folder.
+  file(GLOB layer_files "${CMAKE_CURRENT_SOURCE_DIR}/*.h" "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp")
+  foreach(file IN LISTS layer_files)
+    file(STRINGS "${file}" relative_includes REGEX "^[ \t]*#[ \t]*include[ \t]*\"\\.\\.")
+    if(relative_includes)
+      message(FATAL_ERROR "${file}: includes by a relative path: ${relative_includes}")
+    endif()
+  endforeach()
+
+  set(root "${CMAKE_BINARY_DIR}/layers/${L_NAME}")
+  file(MAKE_DIRECTORY "${root}")
+  if(NOT EXISTS "${root}/${L_NAME}")
+    file(CREATE_LINK "${CMAKE_CURRENT_SOURCE_DIR}" "${root}/${L_NAME}" SYMBOLIC COPY_ON_ERROR)
+  endif()
+
+  set(target kiv_${L_NAME})
+  if(sources)
+    add_library(${target} STATIC)
+    kiv_sources(${target} ${sources})
+    set(scope PUBLIC)
+  else()
+    add_library(${target} INTERFACE)
+    set(scope INTERFACE)
+  endif()
+  target_include_directories(${target} ${scope} "${root}")
+  foreach(used IN LISTS L_USES)
+    target_link_libraries(${target} ${scope} kiv_${used})
+  endforeach()
+  if(L_LIBS)
+    target_link_libraries(${target} ${scope} ${L_LIBS})
+  endif()
 endfunction()

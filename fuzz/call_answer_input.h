@@ -23,8 +23,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "channel/call_area.h"
-#include "channel/value_stream.h"
+#include "format/call_area.h"
+#include "format/value_stream.h"
 
 namespace kiv {
 namespace fuzz {

@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "call_answer_input.h"
-#include "channel/call_arg_list.h"
-#include "channel/value_stream.h"
+#include "format/call_arg_list.h"
+#include "format/value_stream.h"
 #include "fuzz_check.h"
 
 namespace kiv {

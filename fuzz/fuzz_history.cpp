@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "channel/data_file.h"
+#include "format/data_file.h"
 #include "fuzz_check.h"
 #include "history_fuzz_env.h"
 #include "packages/install_history.h"

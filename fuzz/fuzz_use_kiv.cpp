@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "channel/data_file.h"
+#include "format/data_file.h"
 #include "config/use_kiv_file.h"
 #include "fuzz_check.h"
 

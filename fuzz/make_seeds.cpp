@@ -16,8 +16,8 @@
 #include <vector>
 
 #include "call_answer_input.h"
-#include "channel/data_file.h"
-#include "channel/value_stream.h"
+#include "format/data_file.h"
+#include "format/value_stream.h"
 #include "config/use_kiv_file.h"
 #include "history_fuzz_env.h"
 #include "packages/install_history.h"

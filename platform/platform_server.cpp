@@ -6,7 +6,7 @@
 #include <cstdio>
 
 #include "base/unique_handle.h"
-#include "channel/object_names.h"
+#include "format/object_names.h"
 #include "platform/client_registry.h"
 #include "platform/exit_code.h"
 #include "platform/request_handler.h"

@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "channel/call_arg_list.h"
-#include "channel/value_stream.h"
+#include "format/call_arg_list.h"
+#include "format/value_stream.h"
 
 namespace kiv::platform {
 namespace {

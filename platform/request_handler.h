@@ -30,7 +30,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "channel/call_area.h"
+#include "format/call_area.h"
 #include "platform/client_registry.h"
 #include "platform/platform_options.h"
 

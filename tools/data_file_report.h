@@ -10,7 +10,7 @@
 #include <ostream>
 #include <string>
 
-#include "channel/data_file.h"
+#include "format/data_file.h"
 
 namespace kiv {
 

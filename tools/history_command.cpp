@@ -4,13 +4,13 @@
 #include <system_error>
 #include <vector>
 
-#include "config/ansi_text.h"
+#include "base/ansi_text.h"
 #include "config/fixed_names.h"
-#include "config/path_helpers.h"
+#include "base/path_helpers.h"
 #include "packages/install_history.h"
 #include "packages/normalize_path.h"
 #include "packages/version.h"
-#include "session/named_mutex.h"
+#include "base/named_mutex.h"
 #include "tools/commands.h"
 #include "tools/component_list.h"
 #include "tools/exit_codes.h"

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "channel/data_file.h"
+#include "format/data_file.h"
 #include "packages/install_history.h"
 #include "packages/kiv_info.h"
 

@@ -1,6 +1,7 @@
 #include "tools/kivctl.h"
 
-#include "channel/data_file_loader.h"
+#include "base/file_reader.h"
+#include "format/data_file.h"
 
 #include "tools/command_catalog.h"
 #include "tools/commands.h"
@@ -30,7 +31,7 @@ int CheckInputFile(const std::wstring& path, ToolContext& context) {
 int LoadDataFileForReading(const std::wstring& path, std::vector<uint8_t>& bytes, ToolContext& context) {
   const int checked = CheckInputFile(path, context);
   if (checked != EXIT_OK) return checked;
-  if (!LoadDataFile(path, bytes)) {
+  if (!ReadFileBytes(path, bytes, DATA_FILE_READ_LIMIT)) {
     return Fail(context, EXIT_UNREADABLE_INPUT, L"cannot open " + path);
   }
   return EXIT_OK;

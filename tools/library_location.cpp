@@ -2,12 +2,12 @@
 
 #include <vector>
 
-#include "channel/data_file_loader.h"
+#include "base/file_reader.h"
 #include "config/fixed_names.h"
 #include "config/ini_document.h"
-#include "config/path_helpers.h"
+#include "base/path_helpers.h"
 #include "packages/install_history.h"
-#include "session/named_mutex.h"
+#include "base/named_mutex.h"
 #include "tools/tool_support.h"
 
 namespace kiv {
@@ -19,7 +19,7 @@ void ReadHistoryEvents(LocationReport& report) {
   report.historyExists = IsExistingFile(report.historyFilePath);
   if (!report.historyExists) return;
   std::vector<uint8_t> buf;
-  if (!LoadDataFile(report.historyFilePath, buf)) return;
+  if (!ReadFileBytes(report.historyFilePath, buf, DATA_FILE_READ_LIMIT)) return;
   const DataFileView view = LibraryDataFileView();
   HistoryDecodeEnv env;
   env.fileExists = view.fileExists;

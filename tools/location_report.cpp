@@ -1,6 +1,6 @@
 #include "tools/location_report.h"
 
-#include "channel/object_names.h"
+#include "format/object_names.h"
 #include "tools/component_list.h"
 #include "tools/report_text.h"
 

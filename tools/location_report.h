@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "channel/data_file.h"
-#include "config/platform_location.h"
+#include "format/data_file.h"
+#include "location/platform_location.h"
 #include "packages/install_history.h"
 
 namespace kiv {

@@ -1,10 +1,10 @@
 #include "tools/tool_support.h"
 
 #include "base/unique_handle.h"
-#include "config/ansi_text.h"
+#include "base/ansi_text.h"
 #include "config/fixed_names.h"
 #include "config/install_data_dir.h"
-#include "config/path_helpers.h"
+#include "base/path_helpers.h"
 
 namespace kiv {
 

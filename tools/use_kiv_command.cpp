@@ -2,8 +2,8 @@
 
 #include <vector>
 
-#include "channel/value_stream.h"
-#include "config/path_helpers.h"
+#include "format/value_stream.h"
+#include "base/path_helpers.h"
 #include "config/use_kiv_file.h"
 #include "tools/commands.h"
 #include "tools/exit_codes.h"

@@ -5,7 +5,7 @@
 
 #include <windows.h>
 
-#include "channel/call_arg_list.h"
+#include "format/call_arg_list.h"
 #include "kivclient.h"
 #include "session/client_session.h"
 

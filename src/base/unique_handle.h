@@ -30,9 +30,14 @@ class UniqueResource {
   explicit operator bool() const noexcept { return !Traits::IsEmpty(value_); }
 
   Value release() noexcept { return std::exchange(value_, Traits::Empty()); }
+  // Keeps the thread's last-error code, so an owner may be reset between a
+  // failing call and the caller's GetLastError.
   void reset(Value value = Traits::Empty()) noexcept {
     Value old = std::exchange(value_, value);
-    if (!Traits::IsEmpty(old)) Traits::Close(old);
+    if (Traits::IsEmpty(old)) return;
+    const DWORD lastError = ::GetLastError();
+    Traits::Close(old);
+    ::SetLastError(lastError);
   }
 
  private:

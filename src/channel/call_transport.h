@@ -12,9 +12,9 @@
 
 #include <cstdint>
 
-#include "channel/call_area.h"
-#include "channel/call_arg_list.h"
-#include "session/named_mutex.h"
+#include "format/call_area.h"
+#include "format/call_arg_list.h"
+#include "base/named_mutex.h"
 
 namespace kiv {
 

@@ -1,7 +1,7 @@
 #include "config/component_mask.h"
 
 #include "config/fixed_names.h"
-#include "config/path_helpers.h"
+#include "base/path_helpers.h"
 
 namespace kiv {
 

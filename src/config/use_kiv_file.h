@@ -1,6 +1,6 @@
 #pragma once
 // The use-Kiv file beside the library pins the platform executable. It is a
-// data file (channel/data_file.h), one value stream from its first byte:
+// data file (format/data_file.h), one value stream from its first byte:
 //
 //   uint32  magic        DATA_FILE_MAGIC (0x65EF0), 4 bytes LSB first
 //   string  storedPath   uint32 byte count n (LSB first), then n bytes: the
@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "channel/data_file.h"
+#include "format/data_file.h"
 
 namespace kiv {
 

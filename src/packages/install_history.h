@@ -1,7 +1,7 @@
 #pragma once
 // The install history file: the platform packages installed on the machine.
-// It is a data file (channel/data_file.h) in the value stream encoding
-// (channel/value_stream.h):
+// It is a data file (format/data_file.h) in the value stream encoding
+// (format/value_stream.h):
 //
 //   uint32   magic              DATA_FILE_MAGIC (0x65EF0); else: no file
 //   uint32   count              number of package records that follow
@@ -35,7 +35,7 @@
 #include <string>
 #include <vector>
 
-#include "channel/data_file.h"
+#include "format/data_file.h"
 #include "packages/kiv_info.h"
 
 namespace kiv {

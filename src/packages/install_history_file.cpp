@@ -3,9 +3,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "channel/data_file_loader.h"
-#include "config/ansi_text.h"
-#include "config/path_helpers.h"
+#include "base/file_reader.h"
+#include "base/ansi_text.h"
+#include "base/path_helpers.h"
 #include "packages/install_history.h"
 
 namespace kiv {
@@ -13,7 +13,7 @@ namespace kiv {
 void ReadKivInfoFile(KivInfoMap& kivMap, const std::wstring& path) {
   if (!IsExistingFile(path)) return;
   std::vector<uint8_t> buf;
-  if (!LoadDataFile(path, buf)) return;
+  if (!ReadFileBytes(path, buf, DATA_FILE_READ_LIMIT)) return;
 
   HistoryDecodeEnv env;
   // A decoded path with an embedded NUL would be tested only up to the NUL

@@ -1,6 +1,6 @@
 #include "packages/normalize_path.h"
 
-#include "config/path_fold.h"
+#include "base/path_fold.h"
 
 namespace kiv {
 

@@ -1,6 +1,6 @@
 #pragma once
 // The form in which the install history's paths are stored (as map keys and
-// in srcPaths) and compared: FoldPath (config/path_fold.h), that is ASCII
+// in srcPaths) and compared: FoldPath (base/path_fold.h), that is ASCII
 // A-Z to a-z and '/' to '\', nothing else. The result names the same file on
 // Windows, so it can still be tested for existence and started.
 //

@@ -3,10 +3,10 @@
 #include "config/component_mask.h"
 #include "config/fixed_names.h"
 #include "config/install_data_dir.h"
-#include "config/path_helpers.h"
+#include "config/installation_lock.h"
+#include "base/path_helpers.h"
 #include "packages/file_version.h"
 #include "packages/install_history_file.h"
-#include "session/named_mutex.h"
 
 namespace kiv {
 namespace {
@@ -64,8 +64,7 @@ bool SelectInstalledPlatformFor(const std::wstring& moduleFullPath, const std::w
                                 std::wstring& platformPath, SelectionTrace* trace) {
   // Taken before the installation data directory is determined, and held
   // until the choice is known.
-  NamedMutex reg_mutex(NamedMutex::CREATE, GetRegMutexName().c_str());
-  NamedMutexLock lock(reg_mutex);
+  InstallationLock installation;
   if (!historyFilePath.empty())
     return ReadHistoryAndSelect(moduleFullPath, historyFilePath, platformPath, trace);
   const std::wstring tsKivInstallDstDir = GetKivInstallDstDir();

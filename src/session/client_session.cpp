@@ -1,10 +1,10 @@
 #include "session/client_session.h"
 
-#include "channel/object_names.h"
+#include "format/object_names.h"
 #include "config/fixed_names.h"
-#include "config/platform_location.h"
+#include "location/platform_location.h"
 #include "kivclient.h"
-#include "session/channel_objects.h"
+#include "channel/channel_objects.h"
 #include "session/platform_process.h"
 
 namespace kiv {

@@ -16,9 +16,9 @@
 #include <string>
 
 #include "base/unique_handle.h"
-#include "channel/call_arg_list.h"
+#include "format/call_arg_list.h"
 #include "channel/call_transport.h"
-#include "session/named_mutex.h"
+#include "base/named_mutex.h"
 
 namespace kiv {
 

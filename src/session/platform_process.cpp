@@ -3,7 +3,7 @@
 #include <windows.h>
 
 #include "base/unique_handle.h"
-#include "config/path_helpers.h"
+#include "base/path_helpers.h"
 
 namespace kiv {
 

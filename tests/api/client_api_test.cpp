@@ -16,8 +16,8 @@
 #include <vector>
 
 #include "base/unique_handle.h"
-#include "channel/object_names.h"
-#include "client_app_folder.h"
+#include "format/object_names.h"
+#include "harness/client_app_folder.h"
 #include "kivclient.h"
 
 namespace kiv::test {

@@ -34,7 +34,8 @@ endif()
 # --- End to end through the real DLL under Wine -----------------------------
 # kiv_multi_client.exe: one client process of the multi-client test.
 add_executable(kiv_multi_client multi_client/multi_client_main.cpp)
-target_include_directories(kiv_multi_client PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/include)
+target_include_directories(kiv_multi_client PRIVATE ${PROJECT_SOURCE_DIR})
+target_link_libraries(kiv_multi_client PRIVATE kiv_base kiv_public_header)
 set_target_properties(kiv_multi_client PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/multi_client)
 if(MINGW)
   target_link_options(kiv_multi_client PRIVATE -municode)
@@ -47,14 +48,6 @@ if(CMAKE_CROSSCOMPILING AND CMAKE_HOST_UNIX)
 else()
   set(host_drive "")
 endif()
-add_library(kiv_client_app_folder STATIC client_app_folder.cpp)
-target_link_libraries(kiv_client_app_folder PUBLIC kiv_test_support kiv_portable)
-target_include_directories(kiv_client_app_folder PUBLIC ${CMAKE_CURRENT_SOURCE_DIR} ${PROJECT_SOURCE_DIR})
-target_compile_definitions(kiv_client_app_folder PRIVATE
-  KIV_TEST_HOST_DRIVE="${host_drive}"
-  KIV_TEST_BIN_DIR="${CMAKE_BINARY_DIR}/bin"
-  KIV_TEST_MULTI_CLIENT_EXE="$<TARGET_FILE:kiv_multi_client>")
-
 set(shipped_binaries)
 foreach(target IN ITEMS kivclient KivPlatform kiv_sample)
   if(TARGET ${target})
@@ -63,17 +56,17 @@ foreach(target IN ITEMS kivclient KivPlatform kiv_sample)
 endforeach()
 
 kiv_add_test(NAME kiv_multi_client_test SOURCES multi_client_test.cpp
-  LIBS kiv_client_app_folder
+  LIBS kiv_harness kiv_public_header
   DEPENDS kiv_multi_client ${shipped_binaries}
   TIMEOUT 180)
 kiv_add_test(NAME kiv_sample_run_test SOURCES sample_run_test.cpp
-  LIBS kiv_client_app_folder
+  LIBS kiv_harness kiv_public_header
   DEPENDS ${shipped_binaries}
   TIMEOUT 120)
 # Three minutes per case by design: the shipped waits cannot be shortened in
 # the shipped DLL.
 kiv_add_test(NAME kiv_shipped_waits_test SOURCES shipped_waits_test.cpp
-  LIBS kiv_client_app_folder
+  LIBS kiv_harness kiv_public_header
   DEPENDS ${shipped_binaries}
   TIMEOUT 400
   PROPERTIES LABELS long)

@@ -12,14 +12,14 @@
 #include <optional>
 #include <string>
 
-#include "client_app_folder.h"
-#include "config/ansi_text.h"
+#include "harness/client_app_folder.h"
+#include "base/ansi_text.h"
 #include "config/fixed_names.h"
 #include "config/install_data_dir.h"
 #include "kivclient.h"
 #include "packages/install_history.h"
 #include "sample/client_library.h"
-#include "session/named_mutex.h"
+#include "base/named_mutex.h"
 
 namespace kiv::test {
 namespace {

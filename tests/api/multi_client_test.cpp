@@ -9,7 +9,7 @@
 #include <memory>
 #include <set>
 
-#include "client_app_folder.h"
+#include "harness/client_app_folder.h"
 
 namespace kiv::test {
 namespace {

@@ -10,9 +10,9 @@
 #include <string>
 
 #include "base/unique_handle.h"
-#include "client_app_folder.h"
+#include "harness/client_app_folder.h"
 #include "config/fixed_names.h"
-#include "session/channel_objects.h"
+#include "channel/channel_objects.h"
 #include "session/platform_process.h"
 
 namespace kiv::test {

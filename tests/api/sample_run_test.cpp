@@ -6,7 +6,7 @@
 
 #include <sstream>
 
-#include "client_app_folder.h"
+#include "harness/client_app_folder.h"
 
 namespace kiv::test {
 namespace {

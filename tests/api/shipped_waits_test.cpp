@@ -11,7 +11,7 @@
 #include <iostream>
 #include <optional>
 
-#include "client_app_folder.h"
+#include "harness/client_app_folder.h"
 #include "kivclient.h"
 #include "sample/client_library.h"
 

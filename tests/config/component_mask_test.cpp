@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "config/fixed_names.h"
-#include "support/scratch_dir.h"
+#include "harness/scratch_dir.h"
 
 namespace kiv {
 namespace {

@@ -9,7 +9,7 @@
 #include "base/unique_handle.h"
 #include "config/fixed_names.h"
 #include "config/install_data_dir.h"
-#include "support/scratch_dir.h"
+#include "harness/scratch_dir.h"
 
 namespace kiv {
 namespace {

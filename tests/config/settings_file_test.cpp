@@ -7,11 +7,11 @@
 #include <filesystem>
 #include <string>
 
-#include "config/ansi_text.h"
+#include "base/ansi_text.h"
 #include "config/fixed_names.h"
 #include "config/ini_document.h"
-#include "config/path_helpers.h"
-#include "support/scratch_dir.h"
+#include "base/path_helpers.h"
+#include "harness/scratch_dir.h"
 
 namespace kiv {
 namespace {

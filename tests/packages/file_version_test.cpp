@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "fixtures/platform_fixtures.h"
-#include "support/scratch_dir.h"
+#include "harness/scratch_dir.h"
 
 namespace kiv {
 namespace {

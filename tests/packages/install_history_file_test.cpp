@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "config/ansi_text.h"
+#include "base/ansi_text.h"
 #include "packages/install_history.h"
 #include "packages/normalize_path.h"
-#include "support/scratch_dir.h"
+#include "harness/scratch_dir.h"
 
 namespace kiv {
 namespace {

@@ -14,9 +14,9 @@
 #include "packages/install_history.h"
 #include "packages/install_history_file.h"
 #include "packages/normalize_path.h"
-#include "session/named_mutex.h"
+#include "base/named_mutex.h"
 #include "support/component_files.h"
-#include "support/scratch_dir.h"
+#include "harness/scratch_dir.h"
 
 namespace kiv {
 namespace {

@@ -12,12 +12,12 @@
 #include <string>
 #include <vector>
 
-#include "bare_client.h"
-#include "channel/object_names.h"
+#include "harness/bare_client.h"
+#include "format/object_names.h"
 #include "packages/file_version.h"
 #include "platform/exit_code.h"
 #include "platform/request_handler.h"
-#include "support/scratch_dir.h"
+#include "harness/scratch_dir.h"
 
 namespace kiv::platform {
 namespace {

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "channel/value_stream.h"
+#include "format/value_stream.h"
 #include "platform/trace_format.h"
 
 namespace kiv::platform {

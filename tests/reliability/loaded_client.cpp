@@ -6,7 +6,7 @@
 #include <thread>
 
 #include "base/unique_handle.h"
-#include "channel/object_names.h"
+#include "format/object_names.h"
 
 namespace kiv::test {
 

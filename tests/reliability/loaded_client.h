@@ -12,7 +12,7 @@
 #include <memory>
 #include <string>
 
-#include "client_app_folder.h"
+#include "harness/client_app_folder.h"
 #include "sample/client_library.h"
 
 namespace kiv::test {

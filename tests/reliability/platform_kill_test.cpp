@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "client_app_folder.h"
+#include "harness/client_app_folder.h"
 #include "loaded_client.h"
 
 namespace kiv::test {

@@ -22,7 +22,7 @@
 #include <vector>
 
 #include "base/unique_handle.h"
-#include "client_app_folder.h"
+#include "harness/client_app_folder.h"
 #include "loaded_client.h"
 
 namespace kiv::test {

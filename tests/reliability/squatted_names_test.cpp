@@ -14,7 +14,7 @@
 
 #include "base/unique_handle.h"
 #include "channel/call_transport.h"
-#include "channel/object_names.h"
+#include "format/object_names.h"
 #include "kivclient.h"
 #include "loaded_client.h"
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "channel/value_stream.h"
+#include "format/value_stream.h"
 #include "config/use_kiv_file.h"
 #include "packages/install_history.h"
 #include "tools/history_edit.h"

@@ -8,7 +8,7 @@
 #include "config/use_kiv_file.h"
 #include "kivctl_runner.h"
 #include "packages/install_history.h"
-#include "support/scratch_dir.h"
+#include "harness/scratch_dir.h"
 #include "tools/exit_codes.h"
 
 namespace kiv {

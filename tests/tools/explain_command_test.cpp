@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "base/unique_handle.h"
-#include "channel/object_names.h"
+#include "format/object_names.h"
 #include "config/fixed_names.h"
 #include "kivctl_runner.h"
 #include "library_layout.h"

@@ -7,7 +7,7 @@
 #include <tuple>
 #include <vector>
 
-#include "channel/value_stream.h"
+#include "format/value_stream.h"
 #include "packages/install_history.h"
 
 namespace kiv {

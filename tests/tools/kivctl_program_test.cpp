@@ -11,7 +11,7 @@
 #include "config/fixed_names.h"
 #include "kivctl_runner.h"
 #include "packages/normalize_path.h"
-#include "support/scratch_dir.h"
+#include "harness/scratch_dir.h"
 #include "tools/exit_codes.h"
 #include "tools/history_edit.h"
 #include "tools/tool_support.h"

@@ -5,12 +5,12 @@
 #include <string>
 #include <vector>
 
-#include "config/ansi_text.h"
+#include "base/ansi_text.h"
 #include "config/fixed_names.h"
-#include "config/platform_location.h"
+#include "location/platform_location.h"
 #include "config/use_kiv_file.h"
 #include "kivctl_runner.h"
-#include "support/scratch_dir.h"
+#include "harness/scratch_dir.h"
 #include "tools/exit_codes.h"
 
 namespace kiv {

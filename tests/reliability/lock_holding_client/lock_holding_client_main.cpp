@@ -22,7 +22,7 @@
 #include <string>
 
 #include "base/unique_handle.h"
-#include "channel/object_names.h"
+#include "format/object_names.h"
 #include "kivclient.h"
 #include "sample/client_library.h"
 

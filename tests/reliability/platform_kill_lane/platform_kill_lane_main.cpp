@@ -42,7 +42,7 @@
 #include <vector>
 
 #include "base/unique_handle.h"
-#include "channel/object_names.h"
+#include "format/object_names.h"
 #include "kivclient.h"
 #include "reliability/call_tally.h"
 #include "sample/client_library.h"

@@ -1,0 +1,19 @@
+#pragma once
+// Reading a file whole into memory through the file-handle owner.
+
+#include <cstddef>
+#include <cstdint>
+#include <limits>
+#include <string>
+#include <vector>
+
+namespace kiv {
+
+// Opens the file by its wide path for reading, shared with readers, writers
+// and a replacing installer, and reads at most maxBytes of it into bytes
+// (resized to what was read). False, with bytes empty, when the file cannot
+// be opened; a read error ends the reading and keeps what was read before.
+bool ReadFileBytes(const std::wstring& path, std::vector<uint8_t>& bytes,
+                   size_t maxBytes = std::numeric_limits<size_t>::max());
+
+}  // namespace kiv

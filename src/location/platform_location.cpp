@@ -1,0 +1,130 @@
+#include "location/platform_location.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "base/file_reader.h"
+#include "base/ansi_text.h"
+#include "config/fixed_names.h"
+#include "config/ini_document.h"
+#include "base/path_helpers.h"
+#include "config/settings_file.h"
+#include "config/use_kiv_file.h"
+#include "packages/package_selection.h"
+
+namespace kiv {
+namespace {
+
+// The file named fileName beside the library, or empty when the library's
+// directory is unknown: a bare file name would name a file in the current
+// directory, which is not beside the library.
+std::wstring BesideLibrary(const std::wstring& moduleFullPath, const std::wstring& fileName) {
+  const std::wstring curModuleDir = GetParentDir(moduleFullPath.c_str());
+  if (curModuleDir.empty()) return std::wstring();
+  return curModuleDir + fileName;
+}
+
+// The executable beside the library, recorded in trace when there is one.
+bool FindBesideLibrary(const LocationInputs& inputs, std::wstring& platformPath, LocationTrace::Step step) {
+  const std::wstring tsCurDirPlatFormFullPath = BesideLibrary(inputs.moduleFullPath, GetPlatformExeName());
+  const bool exists = IsExistingFile(tsCurDirPlatFormFullPath);
+  if (inputs.trace != nullptr) {
+    inputs.trace->besideExeLooked = true;
+    inputs.trace->besideExePath = tsCurDirPlatFormFullPath;
+    inputs.trace->besideExeExists = exists;
+    if (exists) inputs.trace->decidedBy = step;
+  }
+  if (!exists) return false;
+  platformPath = tsCurDirPlatFormFullPath;
+  return true;
+}
+
+}  // namespace
+
+bool DecidePlatformPathFor(const LocationInputs& inputs, std::wstring& platformPath) {
+  const int32_t localPlatform =
+      inputs.settings ? inputs.settings->GetInt(kLocalPlatformSection, kLocalPlatformKey, 0) : 0;
+  if (inputs.trace != nullptr) inputs.trace->localPlatformSwitch = localPlatform;
+  if (localPlatform == 0) return LocatePlatformFor(inputs, platformPath);
+
+  return FindBesideLibrary(inputs, platformPath, LocationTrace::Step::kLocalSwitch);
+}
+
+bool LocatePlatformFor(const LocationInputs& inputs, std::wstring& platformPath) {
+  LocationTrace* const trace = inputs.trace;
+  if (ReadStoredPlatformPathFor(inputs.moduleFullPath, platformPath, trace)) {
+    if (trace != nullptr) trace->decidedBy = LocationTrace::Step::kUseKivFile;
+    return true;
+  }
+  if (trace != nullptr) trace->selectionRun = true;
+  if (SelectInstalledPlatformFor(inputs.moduleFullPath, inputs.historyFilePath, platformPath,
+                                 trace != nullptr ? &trace->selection : nullptr)) {
+    if (trace != nullptr) {
+      trace->selectionChose = true;
+      trace->decidedBy = LocationTrace::Step::kInstalledPackage;
+    }
+    return true;
+  }
+
+  return FindBesideLibrary(inputs, platformPath, LocationTrace::Step::kBesideLibrary);
+}
+
+bool ReadStoredPlatformPathFor(const std::wstring& moduleFullPath, std::wstring& platformPath,
+                               LocationTrace* trace) {
+  using UseKivState = LocationTrace::UseKivState;
+  auto note = [trace](UseKivState state) {
+    if (trace != nullptr) trace->useKiv = state;
+  };
+  const std::wstring tsUseKivFileFullPath = BesideLibrary(moduleFullPath, GetUseKivFileName());
+  if (trace != nullptr) trace->useKivFilePath = tsUseKivFileFullPath;
+  if (tsUseKivFileFullPath.empty()) return false;
+  if (!IsExistingFile(tsUseKivFileFullPath)) {
+    note(UseKivState::kNoFile);
+    return false;
+  }
+
+  // Opened by its wide path: a folder name outside the ANSI code page has
+  // no narrow spelling that opens it.
+  std::vector<uint8_t> buf;
+  if (!ReadFileBytes(tsUseKivFileFullPath, buf, DATA_FILE_READ_LIMIT)) {
+    note(UseKivState::kCannotOpen);
+    return false;
+  }
+
+  std::string tsStoredPlatformFullPath;
+  const DataFileResult decoded =
+      DecodeUseKivFile(buf.data(), static_cast<uint32_t>(buf.size()), tsStoredPlatformFullPath);
+  if (decoded != DataFileResult::kComplete) {
+    note(decoded == DataFileResult::kNotDataFile ? UseKivState::kNotDataFile : UseKivState::kTruncated);
+    return false;
+  }
+  platformPath = AnsiToWide(tsStoredPlatformFullPath);
+  const bool exists = IsExistingFile(platformPath);
+  if (trace != nullptr) {
+    trace->useKiv = UseKivState::kDecoded;
+    trace->storedPath = platformPath;
+    trace->storedPathExists = exists;
+  }
+  return exists;
+}
+
+bool DecidePlatformPath(std::wstring& platformPath) {
+  LocationInputs inputs;
+  inputs.moduleFullPath = GetModuleFullPath();
+  inputs.settings = &GetSettings();
+  return DecidePlatformPathFor(inputs, platformPath);
+}
+
+bool LocatePlatform(std::wstring& platformPath) {
+  // The settings are not consulted here, so they are not loaded either.
+  LocationInputs inputs;
+  inputs.moduleFullPath = GetModuleFullPath();
+  return LocatePlatformFor(inputs, platformPath);
+}
+
+bool ReadStoredPlatformPath(std::wstring& platformPath) {
+  return ReadStoredPlatformPathFor(GetModuleFullPath(), platformPath);
+}
+
+}  // namespace kiv

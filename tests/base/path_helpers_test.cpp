@@ -1,0 +1,172 @@
+#include "base/path_helpers.h"
+
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "base/unique_handle.h"
+#include "harness/scratch_dir.h"
+
+namespace kiv {
+namespace {
+
+// Stored before each call, to tell an untouched last-error code from one the
+// helper set.
+constexpr DWORD kLastErrorSentinel = 0x0BADF00D;
+
+std::wstring Narrow(const char* text) { return std::wstring(text, text + std::char_traits<char>::length(text)); }
+
+// The long form of a path, so that a short 8.3 spelling of the temporary
+// folder cannot make equal paths differ.
+std::wstring LongPath(const std::wstring& path) {
+  std::vector<wchar_t> buffer(32768);
+  const DWORD length = ::GetLongPathNameW(path.c_str(), buffer.data(), static_cast<DWORD>(buffer.size()));
+  if (length == 0 || length >= buffer.size()) return path;
+  return std::wstring(buffer.data(), length);
+}
+
+bool SamePathIgnoringCase(const std::wstring& a, const std::wstring& b) {
+  const std::wstring longA = LongPath(a), longB = LongPath(b);
+  return ::CompareStringOrdinal(longA.c_str(), -1, longB.c_str(), -1, TRUE) == CSTR_EQUAL;
+}
+
+std::wstring ExePath() {
+  wchar_t szPath[MAX_PATH];
+  const DWORD length = ::GetModuleFileNameW(nullptr, szPath, MAX_PATH);
+  return std::wstring(szPath, length);
+}
+
+TEST(PathHelpersTest, DirectoryOfAPath) {
+  enum Helper { kDirOfPath, kParentDir };
+  struct Case {
+    const char* name;
+    Helper helper;
+    const wchar_t* path;
+    const wchar_t* expected;
+    bool setsNoSeparator;
+  };
+  const Case cases[] = {
+      {"dir of file", kDirOfPath, L"C:\\App\\lib.dll", L"C:\\App\\", false},
+      {"dir of mixed separators, backslash last", kDirOfPath, L"C:/App/sub\\lib.dll", L"C:/App/sub\\", false},
+      {"dir of mixed separators, slash last", kDirOfPath, L"C:\\App\\sub/lib.dll", L"C:\\App\\sub/", false},
+      {"dir of a directory keeps it", kDirOfPath, L"C:\\App\\", L"C:\\App\\", false},
+      {"dir of a bare name", kDirOfPath, L"lib.dll", L"", true},
+      {"dir of empty", kDirOfPath, L"", L"", false},
+      {"dir of null", kDirOfPath, nullptr, L"", false},
+      {"parent of file", kParentDir, L"C:\\App\\lib.dll", L"C:\\App\\", false},
+      {"parent of directory", kParentDir, L"C:\\App\\sub\\", L"C:\\App\\", false},
+      {"parent of directory with slash", kParentDir, L"C:/App/sub/", L"C:/App/", false},
+      {"parent drops only one of two separators", kParentDir, L"C:\\App\\sub\\\\", L"C:\\App\\sub\\", false},
+      {"parent of drive root", kParentDir, L"C:\\", L"", true},
+      {"parent of a single backslash", kParentDir, L"\\", L"", true},
+      {"parent of a single slash", kParentDir, L"/", L"", true},
+      {"parent of a bare name", kParentDir, L"lib.dll", L"", true},
+      {"parent of empty", kParentDir, L"", L"", false},
+      {"parent of null", kParentDir, nullptr, L"", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ::SetLastError(kLastErrorSentinel);
+    const std::wstring result = c.helper == kDirOfPath ? GetDirOfPath(c.path) : GetParentDir(c.path);
+    const DWORD lastError = ::GetLastError();
+    EXPECT_EQ(result, c.expected);
+    EXPECT_EQ(lastError, c.setsNoSeparator ? PATH_ERROR_NO_SEPARATOR : kLastErrorSentinel);
+  }
+}
+
+TEST(PathHelpersTest, IntToWStringGivesDecimalText) {
+  struct Case {
+    int32_t value;
+    const wchar_t* expected;
+  };
+  const Case cases[] = {
+      {0, L"0"},
+      {7, L"7"},
+      {-1, L"-1"},
+      {std::numeric_limits<int32_t>::max(), L"2147483647"},
+      {std::numeric_limits<int32_t>::min(), L"-2147483648"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.value);
+    EXPECT_EQ(IntToWString(c.value), c.expected);
+  }
+}
+
+TEST(PathHelpersTest, IsExistingFileMeansAFileThatIsNotADirectory) {
+  test::ScratchDir scratch("kiv-paths");
+  const std::wstring dir = scratch.dir();
+  scratch.WriteFile("KivPlatform.exe", "MZ");
+  scratch.WriteFile("only_dirs\\sub\\keep.txt", "x");
+  std::filesystem::create_directories(scratch.path() / "folder");
+
+  struct Case {
+    const char* name;
+    std::wstring path;
+    bool exists;
+  };
+  const Case cases[] = {
+      {"existing file", dir + L"KivPlatform.exe", true},
+      {"file in other case", dir + L"kivplatform.EXE", true},
+      {"existing directory", dir + L"folder", false},
+      {"directory with trailing backslash", dir + L"folder\\", false},
+      {"missing file", dir + L"absent.exe", false},
+      {"file below a missing folder", dir + L"absent\\KivPlatform.exe", false},
+      {"wildcard matching a file", dir + L"Kiv*.exe", true},
+      {"question mark matching a file", dir + L"KivPlatform.ex?", true},
+      {"wildcard matching only a directory", dir + L"only_dirs\\s*", false},
+      {"wildcard matching nothing", dir + L"*.dll", false},
+      {"empty", L"", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(IsExistingFile(c.path), c.exists);
+  }
+  EXPECT_FALSE(IsExistingFile(static_cast<const wchar_t*>(nullptr)));
+}
+
+TEST(PathHelpersTest, ModuleOfTheTestProgramIsTheProgram) {
+  const std::wstring exePath = ExePath();
+  ASSERT_FALSE(exePath.empty());
+  EXPECT_EQ(GetModuleFullPath(), exePath);
+  const std::wstring moduleDir = GetModuleDir();
+  EXPECT_EQ(moduleDir, exePath.substr(0, exePath.find_last_of(L"\\/") + 1));
+}
+
+// The helpers inside a DLL must name the DLL, wherever it was loaded from,
+// and not the program that loaded it.
+TEST(PathHelpersTest, ModuleInsideADllIsTheDllsOwnFile) {
+  const std::wstring exePath = ExePath();
+  const std::wstring builtProbe = exePath.substr(0, exePath.find_last_of(L"\\/") + 1) + Narrow(KIV_MODULE_PROBE_FILE);
+  test::ScratchDir scratch("kiv-probe");
+  const std::filesystem::path copyPath =
+      scratch.path() / L"probe \u0416\u4E2D" / Narrow(KIV_MODULE_PROBE_FILE);
+  std::filesystem::create_directories(copyPath.parent_path());
+  std::filesystem::copy_file(std::filesystem::path(builtProbe), copyPath);
+
+  {
+    UniqueModule probe(::LoadLibraryW(copyPath.wstring().c_str()));
+    ASSERT_TRUE(probe) << "LoadLibraryW failed: " << ::GetLastError();
+    using ProbeFunction = uint32_t (*)(wchar_t*, uint32_t);
+    const auto probeModuleFullPath =
+        reinterpret_cast<ProbeFunction>(reinterpret_cast<void*>(::GetProcAddress(probe.get(), "ProbeModuleFullPath")));
+    ASSERT_NE(probeModuleFullPath, nullptr);
+
+    wchar_t szReported[MAX_PATH + 1];
+    const uint32_t length = probeModuleFullPath(szReported, MAX_PATH + 1);
+    ASSERT_LT(length, static_cast<uint32_t>(MAX_PATH));
+    const std::wstring reported(szReported, length);
+    EXPECT_TRUE(SamePathIgnoringCase(reported, copyPath.wstring()))
+        << "reported: " << testing::PrintToString(reported)
+        << "\nexpected: " << testing::PrintToString(copyPath.wstring());
+  }
+  EXPECT_EQ(GetModuleFullPath(), exePath) << "the program's own copy of the helpers still names the program";
+}
+
+}  // namespace
+}  // namespace kiv

@@ -1,0 +1,356 @@
+// The exchange over real events, mutexes and a call area in this process; a
+// responder thread plays the platform's side through the same objects.
+
+#include "channel/call_transport.h"
+
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <functional>
+#include <optional>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "base/unique_handle.h"
+#include "format/value_stream.h"
+
+namespace kiv {
+namespace {
+
+constexpr int32_t kUntouched = 0x5EED5EED;
+
+std::wstring UniqueMutexName() {
+  static std::atomic<unsigned> counter{0};
+  return L"Kiv-Test-TransportPlatform-" + std::to_wstring(::GetCurrentProcessId()) + L"-" +
+         std::to_wstring(counter++);
+}
+
+int32_t LoadInt32(const uint8_t* p) {
+  int32_t v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+uint32_t LoadUInt32(const uint8_t* p) {
+  uint32_t v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+
+// What the platform's side leaves in the area before it sets the response.
+struct Answer {
+  Answer(int32_t status, std::vector<uint32_t> values, std::optional<uint32_t> dataSize = std::nullopt)
+      : status(status), values(std::move(values)), dataSize(dataSize) {}
+  int32_t status;
+  std::vector<uint32_t> values;
+  std::optional<uint32_t> dataSize;  // the byte count of values when absent
+};
+
+// What the platform's side saw of the request.
+struct Request {
+  int32_t command = 0;
+  uint32_t dataSize = 0;
+  std::vector<uint32_t> values;
+};
+
+class TransportFixture : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(requestEvent_ && responseEvent_ && platformMutex_);
+    ASSERT_NE(callLock_.handle(), nullptr);
+    channel_.callLock = &callLock_;
+    channel_.requestEvent = requestEvent_.get();
+    channel_.responseEvent = responseEvent_.get();
+    AttachCallArea(channel_, area_);
+    channel_.platformMutexName = platformMutexName_.c_str();
+    channel_.answerSliceMs = 100;
+  }
+
+  void TearDown() override {
+    if (responder_.joinable()) responder_.join();
+  }
+
+  // The platform's side of one exchange: waits for the request, records it,
+  // runs beforeAnswer (which may end the "platform"), then answers unless
+  // told not to.
+  void RespondOnce(Answer answer, std::function<bool()> beforeAnswer = [] { return true; }) {
+    responder_ = std::thread([this, answer, beforeAnswer] {
+      if (::WaitForSingleObject(requestEvent_.get(), 10000) != WAIT_OBJECT_0) return;
+      seen_ = ReadRequest();
+      if (!beforeAnswer()) return;
+      WriteAnswer(answer);
+      ::SetEvent(responseEvent_.get());
+    });
+  }
+
+  Request ReadRequest() const {
+    Request request;
+    request.command = LoadInt32(area_ + CALL_COMMAND_STATUS_OFFSET);
+    request.dataSize = LoadUInt32(area_ + CALL_DATA_SIZE_OFFSET);
+    for (uint32_t at = 0; at + 4 <= request.dataSize && at + 4 <= CALL_DATA_CAPACITY; at += 4)
+      request.values.push_back(LoadUInt32(area_ + CALL_DATA_OFFSET + at));
+    return request;
+  }
+
+  void WriteAnswer(const Answer& answer) {
+    std::memcpy(area_ + CALL_COMMAND_STATUS_OFFSET, &answer.status, 4);
+    ValueStream out(area_ + CALL_DATA_OFFSET, CALL_DATA_CAPACITY, STREAM_WRITE);
+    for (uint32_t v : answer.values) out.WriteUInt32(v);
+    const uint32_t size = answer.dataSize.value_or(out.BytesUsed());
+    std::memcpy(area_ + CALL_DATA_SIZE_OFFSET, &size, 4);
+  }
+
+  // True when a thread other than the caller can take the call lock now.
+  bool CallLockIsFree() {
+    DWORD outcome = WAIT_FAILED;
+    std::thread probe([&] {
+      outcome = ::WaitForSingleObject(callLock_.handle(), 0);
+      if (outcome == WAIT_OBJECT_0 || outcome == WAIT_ABANDONED) ::ReleaseMutex(callLock_.handle());
+    });
+    probe.join();
+    return outcome == WAIT_OBJECT_0;
+  }
+
+  NamedMutex callLock_;
+  UniqueHandle requestEvent_{::CreateEventW(nullptr, FALSE, FALSE, nullptr)};
+  UniqueHandle responseEvent_{::CreateEventW(nullptr, FALSE, FALSE, nullptr)};
+  std::wstring platformMutexName_ = UniqueMutexName();
+  UniqueHandle platformMutex_{::CreateMutexW(nullptr, FALSE, platformMutexName_.c_str())};
+  alignas(8) uint8_t area_[CALL_AREA_SIZE] = {};
+  CallChannel channel_;
+  std::thread responder_;
+  Request seen_;
+};
+
+TEST_F(TransportFixture, RequestLayoutAndInputsReachThePlatform) {
+  int32_t first = -7;
+  int32_t second = 0x12345678;
+  int32_t result = kUntouched;
+  CallArgList inputs;
+  inputs.Add(ARG_INT32, &first);
+  inputs.Add(ARG_INT32, &second);
+  CallArgList outputs;
+  outputs.Add(ARG_INT32, &result);
+  // An input changed after Add but before the call is sent as changed.
+  second = 0x0BADF00D;
+
+  RespondOnce(Answer{0, {42}});
+  ASSERT_TRUE(ExchangeCall(channel_, 5, inputs, outputs));
+  responder_.join();
+
+  EXPECT_EQ(seen_.command, 5);
+  EXPECT_EQ(seen_.dataSize, 8u);
+  EXPECT_EQ(seen_.values, (std::vector<uint32_t>{static_cast<uint32_t>(-7), 0x0BADF00Du}));
+  EXPECT_EQ(result, 42);
+  EXPECT_TRUE(CallLockIsFree());
+}
+
+TEST_F(TransportFixture, AnswersAreAcceptedOrRejectedAsTheyDeserve) {
+  struct Case {
+    const char* name;
+    Answer answer;
+    bool expected;
+    std::vector<int32_t> outputsAfter;  // result, out1, out2
+  };
+  const std::vector<Case> cases = {
+      {"status 0, all values", {0, {1, 2, 3}}, true, {1, 2, 3}},
+      {"positive status", {7, {0x80004005u, 20, 30}}, true, {static_cast<int32_t>(0x80004005u), 20, 30}},
+      {"surplus values ignored", {0, {4, 5, 6, 99, 98}}, true, {4, 5, 6}},
+      {"negative status leaves the outputs", {-1, {1, 2, 3}}, false, {kUntouched, kUntouched, kUntouched}},
+      {"short answer keeps what was present", {0, {11}}, false, {11, kUntouched, kUntouched}},
+      {"answer stopping inside the second value", {0, {12, 13}, 6}, false, {12, kUntouched, kUntouched}},
+      {"empty answer", {0, {1, 2, 3}, 0}, false, {kUntouched, kUntouched, kUntouched}},
+      {"data_size one past the capacity", {0, {1, 2, 3}, CALL_DATA_CAPACITY + 1}, false,
+       {kUntouched, kUntouched, kUntouched}},
+      {"data_size far past the area", {0, {1, 2, 3}, 0xFFFFFFFFu}, false, {kUntouched, kUntouched, kUntouched}},
+      {"data_size exactly the capacity", {0, {8, 9, 10}, CALL_DATA_CAPACITY}, true, {8, 9, 10}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    int32_t in = 1;
+    std::vector<int32_t> out(3, kUntouched);
+    CallArgList inputs;
+    inputs.Add(ARG_INT32, &in);
+    CallArgList outputs;
+    for (int32_t& o : out) outputs.Add(ARG_INT32, &o);
+
+    RespondOnce(c.answer);
+    EXPECT_EQ(ExchangeCall(channel_, 1, inputs, outputs), c.expected);
+    responder_.join();
+    EXPECT_EQ(out, c.outputsAfter);
+    EXPECT_TRUE(CallLockIsFree());
+  }
+}
+
+TEST_F(TransportFixture, InputsFillingTheDataFieldExactlyAreSentOneMoreIsNot) {
+  constexpr uint32_t kFits = CALL_DATA_CAPACITY / 4;  // 264 values, 1,056 bytes
+  std::vector<int32_t> values(kFits + 1);
+  for (uint32_t i = 0; i < values.size(); ++i) values[i] = static_cast<int32_t>(i * 3 + 1);
+  int32_t result = kUntouched;
+  CallArgList outputs;
+  outputs.Add(ARG_INT32, &result);
+
+  {
+    SCOPED_TRACE("exactly the capacity");
+    CallArgList inputs;
+    for (uint32_t i = 0; i < kFits; ++i) inputs.Add(ARG_INT32, &values[i]);
+    RespondOnce(Answer{0, {77}});
+    ASSERT_TRUE(ExchangeCall(channel_, 2, inputs, outputs));
+    responder_.join();
+    EXPECT_EQ(seen_.dataSize, CALL_DATA_CAPACITY);
+    ASSERT_EQ(seen_.values.size(), kFits);
+    EXPECT_EQ(seen_.values.back(), static_cast<uint32_t>(values[kFits - 1]));
+    EXPECT_EQ(result, 77);
+  }
+  {
+    SCOPED_TRACE("one value more");
+    CallArgList inputs;
+    for (int32_t& v : values) inputs.Add(ARG_INT32, &v);
+    // A leftover answer signal must survive: the failed call touches no event.
+    ::SetEvent(responseEvent_.get());
+    result = kUntouched;
+    EXPECT_FALSE(ExchangeCall(channel_, 3, inputs, outputs));
+    EXPECT_EQ(::WaitForSingleObject(requestEvent_.get(), 0), static_cast<DWORD>(WAIT_TIMEOUT));
+    EXPECT_EQ(::WaitForSingleObject(responseEvent_.get(), 0), static_cast<DWORD>(WAIT_OBJECT_0));
+    EXPECT_EQ(LoadUInt32(area_ + CALL_DATA_SIZE_OFFSET), CALL_DATA_CAPACITY);
+    EXPECT_EQ(result, kUntouched);
+    EXPECT_TRUE(CallLockIsFree());
+  }
+}
+
+TEST_F(TransportFixture, LeftoverResponseSignalNeverEndsANewWait) {
+  // Taken for the answer, a leftover signal would hand back the request
+  // itself: the command as status and the input as the result.
+  ::SetEvent(responseEvent_.get());
+  int32_t in = 1;
+  int32_t result = kUntouched;
+  CallArgList inputs;
+  inputs.Add(ARG_INT32, &in);
+  CallArgList outputs;
+  outputs.Add(ARG_INT32, &result);
+
+  RespondOnce(Answer{0, {1234}});
+  ASSERT_TRUE(ExchangeCall(channel_, 4, inputs, outputs));
+  EXPECT_EQ(result, 1234);
+}
+
+TEST_F(TransportFixture, ReturnsAsSoonAsTheAnswerIsSetNotAtTheEndOfASlice) {
+  channel_.answerSliceMs = 60000;
+  int32_t in = 1;
+  int32_t result = kUntouched;
+  CallArgList inputs;
+  inputs.Add(ARG_INT32, &in);
+  CallArgList outputs;
+  outputs.Add(ARG_INT32, &result);
+
+  for (int round = 0; round < 20; ++round) {
+    RespondOnce(Answer{0, {static_cast<uint32_t>(round)}});
+    const auto start = std::chrono::steady_clock::now();
+    ASSERT_TRUE(ExchangeCall(channel_, 6, inputs, outputs));
+    const auto elapsed = std::chrono::steady_clock::now() - start;
+    responder_.join();
+    EXPECT_EQ(result, round);
+    EXPECT_LT(elapsed, std::chrono::seconds(5)) << "round " << round;
+  }
+}
+
+TEST_F(TransportFixture, PlatformEndingDuringTheWaitFailsTheCallAndFreesTheLock) {
+  struct Case {
+    const char* name;
+    bool platformPresentAtStart;
+  };
+  for (const Case& c : {Case{"platform ends after the request", true}, Case{"platform never there", false}}) {
+    SCOPED_TRACE(c.name);
+    if (!c.platformPresentAtStart) platformMutex_.reset();
+    int32_t in = 1;
+    int32_t result = kUntouched;
+    CallArgList inputs;
+    inputs.Add(ARG_INT32, &in);
+    CallArgList outputs;
+    outputs.Add(ARG_INT32, &result);
+
+    RespondOnce(Answer{0, {1}}, [this] {
+      platformMutex_.reset();
+      return false;
+    });
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(ExchangeCall(channel_, 5, inputs, outputs));
+    const auto elapsed = std::chrono::steady_clock::now() - start;
+    responder_.join();
+    EXPECT_EQ(result, kUntouched);
+    EXPECT_LT(elapsed, std::chrono::seconds(3));
+    EXPECT_TRUE(CallLockIsFree());
+  }
+}
+
+TEST_F(TransportFixture, SlowPlatformIsWaitedForAcrossManySlices) {
+  channel_.answerSliceMs = 20;
+  int32_t in = 1;
+  int32_t result = kUntouched;
+  CallArgList inputs;
+  inputs.Add(ARG_INT32, &in);
+  CallArgList outputs;
+  outputs.Add(ARG_INT32, &result);
+
+  // A platform busy for about fifteen slices; the busy time is the
+  // behaviour under test.
+  RespondOnce(Answer{0, {555}}, [] {
+    ::Sleep(300);
+    return true;
+  });
+  const auto start = std::chrono::steady_clock::now();
+  ASSERT_TRUE(ExchangeCall(channel_, 7, inputs, outputs));
+  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(250));
+  EXPECT_EQ(result, 555);
+}
+
+TEST_F(TransportFixture, ConcurrentCallersNeverShareAnExchange) {
+  constexpr int kThreads = 4;
+  constexpr int kCallsEach = 50;
+  std::atomic<bool> stop{false};
+  // The platform's side adds one to each input; a caller that got another
+  // caller's answer sees the wrong value.
+  std::thread platform([&] {
+    while (!stop) {
+      if (::WaitForSingleObject(requestEvent_.get(), 50) != WAIT_OBJECT_0) continue;
+      Request r = ReadRequest();
+      WriteAnswer(Answer{0, {r.values.at(0) + 1, static_cast<uint32_t>(r.command)}});
+      ::SetEvent(responseEvent_.get());
+    }
+  });
+  std::atomic<int> wrong{0};
+  std::vector<std::thread> callers;
+  for (int t = 0; t < kThreads; ++t) {
+    callers.emplace_back([&, t] {
+      for (int i = 0; i < kCallsEach; ++i) {
+        int32_t in = t * 1000 + i;
+        int32_t result = kUntouched;
+        int32_t command = kUntouched;
+        CallArgList inputs;
+        inputs.Add(ARG_INT32, &in);
+        CallArgList outputs;
+        outputs.Add(ARG_INT32, &result);
+        outputs.Add(ARG_INT32, &command);
+        if (!ExchangeCall(channel_, 1 + t, inputs, outputs) || result != in + 1 || command != 1 + t) ++wrong;
+      }
+    });
+  }
+  for (auto& c : callers) c.join();
+  stop = true;
+  platform.join();
+  EXPECT_EQ(wrong.load(), 0);
+}
+
+TEST_F(TransportFixture, PlatformAliveFollowsThePlatformMutex) {
+  EXPECT_TRUE(IsPlatformAliveOn(channel_));
+  platformMutex_.reset();
+  EXPECT_FALSE(IsPlatformAliveOn(channel_));
+  EXPECT_TRUE(CallLockIsFree());
+}
+
+}  // namespace
+}  // namespace kiv

@@ -1,0 +1,225 @@
+#include "location/platform_location.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "format/value_stream.h"
+#include "base/ansi_text.h"
+#include "config/fixed_names.h"
+#include "config/ini_document.h"
+#include "config/use_kiv_file.h"
+#include "harness/scratch_dir.h"
+
+namespace kiv {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Hebrew, Thai and CJK together fit no single ANSI code page.
+const wchar_t kNonAnsiFolder[] = L"\u05D0\u0E01\u8A2D";
+const wchar_t kHeldBefore[] = L"held before";
+
+enum class UseKiv {
+  kNone,
+  kStoredExists,       // names the pinned executable, which exists
+  kStoredMissing,      // names the pinned executable, which does not exist
+  kMagicPlusOne,       // otherwise valid, pinned executable exists
+  kStringCutShort,     // ends inside the text, pinned executable exists
+  kEmpty,
+  kDirectory,          // a directory carries the use-Kiv file name
+  kBeyondReadLimit,    // valid values at the start of a file over 64 KiB
+};
+
+enum class Expected { kHeldBefore, kBeside, kPinned };
+
+std::string Bytes(const std::vector<uint8_t>& bytes) { return std::string(bytes.begin(), bytes.end()); }
+
+// A library folder in a scratch directory, with whatever the case puts
+// beside the library, and a pinned platform executable in another folder.
+class LocationFixture {
+ public:
+  LocationFixture(bool nonAnsiLibraryFolder, UseKiv useKiv, bool besideExe, const wchar_t* localPlatformSwitch)
+      : scratch_("kiv-location") {
+    const fs::path libraryFolder = nonAnsiLibraryFolder ? fs::path(kNonAnsiFolder) : fs::path(L"app");
+    fs::create_directories(scratch_.path() / libraryFolder);
+    inputs_.moduleFullPath = (scratch_.path() / libraryFolder / L"kivclient.dll").wstring();
+    inputs_.historyFilePath = GetKivInstallHistoryFilePath((scratch_.path() / L"no-history").wstring() + L"\\");
+    inputs_.settings = &settings_;
+    if (localPlatformSwitch) settings_.SetValue(kLocalPlatformSection, kLocalPlatformKey, localPlatformSwitch);
+
+    besidePath_ = (scratch_.path() / libraryFolder / GetPlatformExeName()).wstring();
+    if (besideExe) scratch_.WriteFile(libraryFolder / GetPlatformExeName(), "beside");
+
+    const fs::path pinnedRelative = fs::path(L"pinned") / GetPlatformExeName();
+    pinnedPath_ = (scratch_.path() / pinnedRelative).wstring();
+    const std::string pinnedAnsi = WideToAnsi(pinnedPath_);
+    if (AnsiToWide(pinnedAnsi) != pinnedPath_) throw std::runtime_error("the pinned path must be ANSI text");
+    if (useKiv != UseKiv::kStoredMissing) scratch_.WriteFile(pinnedRelative, "pinned");
+
+    const fs::path useKivRelative = libraryFolder / GetUseKivFileName();
+    const std::vector<uint8_t> valid = EncodeUseKivFile(pinnedAnsi);
+    switch (useKiv) {
+      case UseKiv::kNone:
+        break;
+      case UseKiv::kStoredExists:
+      case UseKiv::kStoredMissing:
+        scratch_.WriteFile(useKivRelative, Bytes(valid));
+        break;
+      case UseKiv::kMagicPlusOne: {
+        std::vector<uint8_t> bytes(valid.size());
+        ValueStream in_stream(bytes.data(), static_cast<uint32_t>(bytes.size()), STREAM_WRITE);
+        in_stream.WriteUInt32(DATA_FILE_MAGIC + 1);
+        in_stream.WriteString(pinnedAnsi);
+        scratch_.WriteFile(useKivRelative, Bytes(bytes));
+        break;
+      }
+      case UseKiv::kStringCutShort:
+        scratch_.WriteFile(useKivRelative, Bytes(valid).substr(0, valid.size() - 1));
+        break;
+      case UseKiv::kEmpty:
+        scratch_.WriteFile(useKivRelative, "");
+        break;
+      case UseKiv::kDirectory:
+        fs::create_directories(scratch_.path() / useKivRelative);
+        break;
+      case UseKiv::kBeyondReadLimit:
+        scratch_.WriteFile(useKivRelative, Bytes(valid) + std::string(DATA_FILE_READ_LIMIT + 4096, '\xEE'));
+        break;
+    }
+  }
+
+  const LocationInputs& inputs() const { return inputs_; }
+  std::wstring PathFor(Expected expected) const {
+    switch (expected) {
+      case Expected::kBeside:
+        return besidePath_;
+      case Expected::kPinned:
+        return pinnedPath_;
+      case Expected::kHeldBefore:
+        break;
+    }
+    return kHeldBefore;
+  }
+
+ private:
+  test::ScratchDir scratch_;
+  IniDocument settings_;
+  LocationInputs inputs_;
+  std::wstring besidePath_;
+  std::wstring pinnedPath_;
+};
+
+struct LocationCase {
+  const char* name;
+  UseKiv useKiv;
+  bool besideExe;
+  const wchar_t* localPlatformSwitch;  // nullptr: not in the settings
+  bool nonAnsiLibraryFolder;
+  bool expectedResult;
+  Expected expectedPath;
+};
+
+TEST(PlatformLocationTest, DecidesBySwitchThenUseKivFileThenCopyBeside) {
+  const LocationCase cases[] = {
+      {"pinned path exists: wins over the copy beside", UseKiv::kStoredExists, true, nullptr, false, true,
+       Expected::kPinned},
+      {"pinned path missing: copy beside", UseKiv::kStoredMissing, true, nullptr, false, true, Expected::kBeside},
+      // The pinned path is left in the string even though nothing exists.
+      {"pinned path missing, no copy beside", UseKiv::kStoredMissing, false, nullptr, false, false,
+       Expected::kPinned},
+      {"magic one more counts as absent", UseKiv::kMagicPlusOne, false, nullptr, false, false, Expected::kHeldBefore},
+      {"string cut short counts as absent", UseKiv::kStringCutShort, false, nullptr, false, false,
+       Expected::kHeldBefore},
+      {"empty use-Kiv file counts as absent", UseKiv::kEmpty, false, nullptr, false, false, Expected::kHeldBefore},
+      {"directory named like the use-Kiv file counts as absent", UseKiv::kDirectory, false, nullptr, false, false,
+       Expected::kHeldBefore},
+      {"use-Kiv file over the read limit with its values at the start", UseKiv::kBeyondReadLimit, false, nullptr,
+       false, true, Expected::kPinned},
+      {"no use-Kiv file: copy beside", UseKiv::kNone, true, nullptr, false, true, Expected::kBeside},
+      {"nothing anywhere", UseKiv::kNone, false, nullptr, false, false, Expected::kHeldBefore},
+      {"switch 1: copy beside despite a valid use-Kiv file", UseKiv::kStoredExists, true, L"1", false, true,
+       Expected::kBeside},
+      {"switch 1 and no copy beside: nothing else is tried", UseKiv::kStoredExists, false, L"1", false, false,
+       Expected::kHeldBefore},
+      {"switch 0: full search", UseKiv::kStoredExists, true, L"0", false, true, Expected::kPinned},
+      {"switch abc reads as 0", UseKiv::kStoredExists, true, L"abc", false, true, Expected::kPinned},
+      {"library folder outside the ANSI code page: use-Kiv file read", UseKiv::kStoredExists, true, nullptr, true,
+       true, Expected::kPinned},
+      {"library folder outside the ANSI code page: copy beside", UseKiv::kNone, true, L"1", true, true,
+       Expected::kBeside},
+  };
+  for (const LocationCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    LocationFixture fixture(c.nonAnsiLibraryFolder, c.useKiv, c.besideExe, c.localPlatformSwitch);
+    std::wstring platformPath = kHeldBefore;
+    EXPECT_EQ(DecidePlatformPathFor(fixture.inputs(), platformPath), c.expectedResult);
+    EXPECT_EQ(platformPath, fixture.PathFor(c.expectedPath));
+  }
+}
+
+TEST(PlatformLocationTest, ReadStoredPlatformPathHandsOverThePathBeforeTheExistenceTest) {
+  struct Case {
+    const char* name;
+    UseKiv useKiv;
+    bool expectedResult;
+    Expected expectedPath;
+  };
+  const Case cases[] = {
+      {"exists", UseKiv::kStoredExists, true, Expected::kPinned},
+      {"missing", UseKiv::kStoredMissing, false, Expected::kPinned},
+      {"cut short", UseKiv::kStringCutShort, false, Expected::kHeldBefore},
+      {"none", UseKiv::kNone, false, Expected::kHeldBefore},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    LocationFixture fixture(false, c.useKiv, true, nullptr);
+    std::wstring platformPath = kHeldBefore;
+    EXPECT_EQ(ReadStoredPlatformPathFor(fixture.inputs().moduleFullPath, platformPath), c.expectedResult);
+    EXPECT_EQ(platformPath, fixture.PathFor(c.expectedPath));
+  }
+}
+
+// Restores the process's current directory.
+class CurrentDirectoryScope {
+ public:
+  explicit CurrentDirectoryScope(const fs::path& directory) : saved_(fs::current_path()) {
+    fs::current_path(directory);
+  }
+  ~CurrentDirectoryScope() {
+    std::error_code ec;
+    fs::current_path(saved_, ec);
+  }
+
+ private:
+  fs::path saved_;
+};
+
+TEST(PlatformLocationTest, LibraryWithoutDirectoryFindsNothingInTheCurrentDirectory) {
+  test::ScratchDir scratch("kiv-location-cwd");
+  scratch.WriteFile(GetPlatformExeName(), "planted");
+  scratch.WriteFile(fs::path(L"pinned") / GetPlatformExeName(), "pinned");
+  const std::string pinnedAnsi = WideToAnsi((scratch.path() / L"pinned" / GetPlatformExeName()).wstring());
+  scratch.WriteFile(GetUseKivFileName(), Bytes(EncodeUseKivFile(pinnedAnsi)));
+  CurrentDirectoryScope inScratch(scratch.path());
+
+  for (const wchar_t* localPlatformSwitch : {L"0", L"1"}) {
+    SCOPED_TRACE(testing::Message() << "switch " << localPlatformSwitch);
+    IniDocument settings;
+    settings.SetValue(kLocalPlatformSection, kLocalPlatformKey, localPlatformSwitch);
+    LocationInputs inputs;
+    inputs.moduleFullPath = L"kivclient.dll";
+    inputs.settings = &settings;
+    inputs.historyFilePath = GetKivInstallHistoryFilePath((scratch.path() / L"no-history").wstring() + L"\\");
+    std::wstring platformPath = kHeldBefore;
+    EXPECT_FALSE(DecidePlatformPathFor(inputs, platformPath));
+    EXPECT_EQ(platformPath, kHeldBefore);
+  }
+}
+
+}  // namespace
+}  // namespace kiv
