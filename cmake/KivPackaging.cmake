@@ -22,7 +22,9 @@ if(TARGET kivclient)
   install(TARGETS kivclient
     RUNTIME DESTINATION bin
     ARCHIVE DESTINATION lib)
-  install(FILES ${PROJECT_SOURCE_DIR}/src/api/kivclient.def DESTINATION lib)
+  # Written by src/api from its export list.
+  get_target_property(kiv_client_def kivclient KIV_DEF_FILE)
+  install(FILES ${kiv_client_def} DESTINATION lib)
 else()
   message(WARNING "KivPackaging: no target kivclient; the package lacks the library")
 endif()

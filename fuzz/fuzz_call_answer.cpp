@@ -94,7 +94,7 @@ struct ReadValue {
 // the encoding; returns what was read.
 std::vector<ReadValue> ReadSequence(const uint8_t* field, uint32_t valid, const uint8_t* ops, size_t opCount,
                                     uint32_t& consumed) {
-  ValueStream out_stream(field, valid);
+  ValueStream reader(field, valid);
   std::vector<ReadValue> values;
   uint64_t position = 0;
   for (size_t i = 0; i < opCount; ++i) {
@@ -116,14 +116,14 @@ std::vector<ReadValue> ReadSequence(const uint8_t* field, uint32_t valid, const 
     try {
       switch (kind) {
         case kOpReadUInt32:
-          out_stream.ReadUInt32(value.number);
+          reader.ReadUInt32(value.number);
           break;
         case kOpReadString:
-          out_stream.ReadString(value.text);
+          reader.ReadString(value.text);
           value.isString = true;
           break;
         default:
-          out_stream.ReadArg(CallArg{typeCode, argStorage.get()});
+          reader.ReadArg(CallArg{typeCode, argStorage.get()});
           value.number = static_cast<uint32_t>(*argStorage);
           break;
       }
@@ -144,7 +144,7 @@ std::vector<ReadValue> ReadSequence(const uint8_t* field, uint32_t valid, const 
       KIV_FUZZ_CHECK(value.number == LoadLE32(field + position), "numbers are four bytes, LSB first");
     }
     position += length;
-    KIV_FUZZ_CHECK(out_stream.BytesUsed() == position, "the position advances by each value's length");
+    KIV_FUZZ_CHECK(reader.BytesUsed() == position, "the position advances by each value's length");
     values.push_back(std::move(value));
   }
   consumed = static_cast<uint32_t>(position);
@@ -152,14 +152,14 @@ std::vector<ReadValue> ReadSequence(const uint8_t* field, uint32_t valid, const 
 }
 
 // Writes values until the first StreamError; returns how many were written.
-size_t WriteAll(ValueStream& in_stream, const std::vector<ReadValue>& values) {
+size_t WriteAll(ValueStream& writer, const std::vector<ReadValue>& values) {
   size_t written = 0;
   try {
     for (const ReadValue& value : values) {
       if (value.isString) {
-        in_stream.WriteString(value.text);
+        writer.WriteString(value.text);
       } else {
-        in_stream.WriteUInt32(value.number);
+        writer.WriteUInt32(value.number);
       }
       ++written;
     }
@@ -169,12 +169,12 @@ size_t WriteAll(ValueStream& in_stream, const std::vector<ReadValue>& values) {
   return written;
 }
 
-bool WriteThrows(ValueStream& in_stream, bool asString) {
+bool WriteThrows(ValueStream& writer, bool asString) {
   try {
     if (asString) {
-      in_stream.WriteString(std::string());
+      writer.WriteString(std::string());
     } else {
-      in_stream.WriteUInt32(0);
+      writer.WriteUInt32(0);
     }
   } catch (const StreamError& e) {
     (void)e;
@@ -188,17 +188,17 @@ bool WriteThrows(ValueStream& in_stream, bool asString) {
 // fails at the last value.
 void CheckWriteBack(const uint8_t* field, const std::vector<ReadValue>& values, uint32_t consumed) {
   std::unique_ptr<uint8_t[]> exact = ExactBlock(consumed);
-  ValueStream in_stream(exact.get(), consumed, STREAM_WRITE);
-  KIV_FUZZ_CHECK(WriteAll(in_stream, values) == values.size(), "values fit where they were read from");
-  KIV_FUZZ_CHECK(in_stream.BytesUsed() == consumed, "writing back uses the bytes that reading consumed");
+  ValueStream writer(exact.get(), consumed, STREAM_WRITE);
+  KIV_FUZZ_CHECK(WriteAll(writer, values) == values.size(), "values fit where they were read from");
+  KIV_FUZZ_CHECK(writer.BytesUsed() == consumed, "writing back uses the bytes that reading consumed");
   KIV_FUZZ_CHECK(consumed == 0 || std::memcmp(exact.get(), field, consumed) == 0,
                  "writing back what was read gives the same bytes");
-  KIV_FUZZ_CHECK(WriteThrows(in_stream, false) && WriteThrows(in_stream, true), "a full stream takes no further value");
+  KIV_FUZZ_CHECK(WriteThrows(writer, false) && WriteThrows(writer, true), "a full stream takes no further value");
 
   if (consumed > 0) {
     std::unique_ptr<uint8_t[]> shortBlock = ExactBlock(consumed - 1);
-    ValueStream short_stream(shortBlock.get(), consumed - 1, STREAM_WRITE);
-    KIV_FUZZ_CHECK(WriteAll(short_stream, values) == values.size() - 1, "one byte less capacity fails at the last value");
+    ValueStream shortWriter(shortBlock.get(), consumed - 1, STREAM_WRITE);
+    KIV_FUZZ_CHECK(WriteAll(shortWriter, values) == values.size() - 1, "one byte less capacity fails at the last value");
   }
 }
 

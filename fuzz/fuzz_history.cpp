@@ -8,12 +8,12 @@
 #include <string>
 #include <vector>
 
+#include "base/normalize_path.h"
 #include "format/data_file.h"
 #include "fuzz_check.h"
 #include "history_fuzz_env.h"
 #include "packages/install_history.h"
 #include "packages/kiv_info.h"
-#include "packages/normalize_path.h"
 
 namespace kiv {
 namespace fuzz {

@@ -5,9 +5,9 @@
 // switch.
 
 #include <cstdint>
-#include <map>
 #include <cwchar>
 #include <limits>
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "format/data_file.h"
 #include "config/use_kiv_file.h"
+#include "format/data_file.h"
 #include "fuzz_check.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

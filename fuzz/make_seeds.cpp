@@ -15,13 +15,13 @@
 #include <string>
 #include <vector>
 
+#include "base/normalize_path.h"
 #include "call_answer_input.h"
+#include "config/use_kiv_file.h"
 #include "format/data_file.h"
 #include "format/value_stream.h"
-#include "config/use_kiv_file.h"
 #include "history_fuzz_env.h"
 #include "packages/install_history.h"
-#include "packages/normalize_path.h"
 
 namespace kiv {
 namespace fuzz {
@@ -57,9 +57,9 @@ Bytes Prefix(const Bytes& bytes, size_t size) { return Bytes(bytes.begin(), byte
 // The bytes a writer puts into a stream of capacity bytes.
 Bytes Stream(uint32_t capacity, const std::function<void(ValueStream&)>& write) {
   Bytes bytes(capacity);
-  ValueStream in_stream(bytes.data(), capacity, STREAM_WRITE);
-  write(in_stream);
-  bytes.resize(in_stream.BytesUsed());
+  ValueStream writer(bytes.data(), capacity, STREAM_WRITE);
+  write(writer);
+  bytes.resize(writer.BytesUsed());
   return bytes;
 }
 

@@ -9,6 +9,7 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "base/module_path.h"
 #include "config/fixed_names.h"
 
 namespace kiv::test {
@@ -76,7 +77,9 @@ std::vector<ProcessEntry> ListProcesses() {
 
 std::filesystem::path BuiltBinary(const std::wstring& fileName) { return FromBuild(KIV_TEST_BIN_DIR) / fileName; }
 
-std::filesystem::path MultiClientProgram() { return FromBuild(KIV_TEST_MULTI_CLIENT_EXE); }
+std::filesystem::path HelperProgram(const std::wstring& fileName) {
+  return std::filesystem::path(GetModulePath(nullptr)).parent_path() / fileName;
+}
 
 ClientAppFolder::ClientAppFolder(const std::string& tag) : scratch_(tag) {}
 

@@ -21,10 +21,11 @@
 
 namespace kiv::test {
 
-// A program or library of this build, by file name (kivclient.dll,
-// KivPlatform.exe, kiv-sample.exe) or the multi-client helper.
+// A program or library of this build's bin/ folder, by file name
+// (kivclient.dll, KivPlatform.exe, kiv-sample.exe).
 std::filesystem::path BuiltBinary(const std::wstring& fileName);
-std::filesystem::path MultiClientProgram();
+// A helper program built beside the running program, by file name.
+std::filesystem::path HelperProgram(const std::wstring& fileName);
 
 // One running process as a snapshot of the system shows it.
 struct ProcessEntry {

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "base/module_path.h"
 #include "platform/exit_code.h"
 #include "platform/platform_options.h"
 #include "platform/platform_server.h"
@@ -29,26 +30,13 @@ std::vector<std::wstring> CommandLineArguments() {
 std::wstring EnvironmentVariable(const wchar_t* name) {
   std::wstring value(256, L'\0');
   for (;;) {
-    DWORD n = ::GetEnvironmentVariableW(name, &value[0], static_cast<DWORD>(value.size()));
-    if (n == 0) return std::wstring();
-    if (n < value.size()) {
-      value.resize(n);
+    const DWORD length = ::GetEnvironmentVariableW(name, &value[0], static_cast<DWORD>(value.size()));
+    if (length == 0) return std::wstring();
+    if (length < value.size()) {
+      value.resize(length);
       return value;
     }
-    value.resize(n);
-  }
-}
-
-std::wstring OwnExecutablePath() {
-  std::wstring path(MAX_PATH, L'\0');
-  for (;;) {
-    DWORD n = ::GetModuleFileNameW(nullptr, &path[0], static_cast<DWORD>(path.size()));
-    if (n == 0) return std::wstring();
-    if (n < path.size()) {
-      path.resize(n);
-      return path;
-    }
-    path.resize(path.size() * 2);
+    value.resize(length);
   }
 }
 
@@ -72,7 +60,7 @@ int main() {
     Complain(L"KIV_PLATFORM_OPTIONS: " + error);
     return EXIT_CODE_BAD_OPTIONS;
   }
-  std::wstring exePath = OwnExecutablePath();
+  std::wstring exePath = kiv::GetModulePath(nullptr);
   if (exePath.empty()) {
     Complain(L"cannot read the path of this executable");
     return EXIT_CODE_NO_OBJECTS;

@@ -4,8 +4,10 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <optional>
 
 #include "base/unique_handle.h"
+#include "channel/call_channel.h"
 #include "format/object_names.h"
 #include "platform/client_registry.h"
 #include "platform/exit_code.h"
@@ -22,10 +24,6 @@ bool PresenceMutexExists(uint32_t processId) {
   UniqueHandle mutex(::OpenMutexW(SYNCHRONIZE, FALSE, MakePresenceMutexName(processId).c_str()));
   if (mutex) return true;
   return ::GetLastError() != ERROR_FILE_NOT_FOUND;
-}
-
-UniqueHandle CreateChannelEvent(ObjectRole role, const std::wstring& exePath, bool manualReset) {
-  return UniqueHandle(::CreateEventW(nullptr, manualReset ? TRUE : FALSE, FALSE, MakeObjectName(role, exePath).c_str()));
 }
 
 class PlatformServer {
@@ -55,16 +53,10 @@ class PlatformServer {
 
  private:
   bool OpenChannel() {
-    requestEvent_ = CreateChannelEvent(ObjectRole::kRequestEvent, exePath_, false);
-    responseEvent_ = CreateChannelEvent(ObjectRole::kResponseEvent, exePath_, false);
-    readyEvent_ = CreateChannelEvent(ObjectRole::kReadyEvent, exePath_, true);
-    if (!requestEvent_ || !responseEvent_ || !readyEvent_) return false;
-    mapping_.reset(::CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, CALL_AREA_SIZE,
-                                        MakeObjectName(ObjectRole::kCallArea, exePath_).c_str()));
-    if (!mapping_) return false;
-    // Fails when an existing mapping of that name is smaller than the area.
-    view_.reset(::MapViewOfFile(mapping_.get(), FILE_MAP_READ | FILE_MAP_WRITE, 0, 0, CALL_AREA_SIZE));
-    return static_cast<bool>(view_);
+    channel_ = CallChannel::Open(exePath_);
+    if (!channel_) return false;
+    readyEvent_ = CreateReadyEvent(exePath_);
+    return static_cast<bool>(readyEvent_);
   }
 
   int ServeUntilIdle() {
@@ -80,7 +72,7 @@ class PlatformServer {
       }
       ULONGLONG timeout = nextCheck > now ? nextCheck - now : 0;
       if (exitTimerRuns) timeout = std::min<ULONGLONG>(timeout, emptySince + limit - now);
-      DWORD waited = ::WaitForSingleObject(requestEvent_.get(), static_cast<DWORD>(timeout));
+      DWORD waited = ::WaitForSingleObject(channel_->RequestEvent(), static_cast<DWORD>(timeout));
       if (waited == WAIT_OBJECT_0) {
         ServeOne();
       } else if (waited != WAIT_TIMEOUT) {
@@ -103,7 +95,7 @@ class PlatformServer {
   // stays ready.
   bool LeaveUnlessRequestPending() {
     ::ResetEvent(readyEvent_.get());
-    if (::WaitForSingleObject(requestEvent_.get(), 0) != WAIT_OBJECT_0) return true;
+    if (::WaitForSingleObject(channel_->RequestEvent(), 0) != WAIT_OBJECT_0) return true;
     SetReady();
     ServeOne();
     return false;
@@ -120,7 +112,7 @@ class PlatformServer {
   }
 
   void ServeOne() {
-    uint8_t* area = static_cast<uint8_t*>(view_.get());
+    uint8_t* area = channel_->Area();
     RequestOutcome outcome = HandleRequest(area, options_, registry_);
     if (trace_.IsOpen()) trace_.Write(FormatRequestLine(TraceLog::Now(), pid_, outcome));
     if (outcome.exitWithoutAnswer) {
@@ -130,7 +122,7 @@ class PlatformServer {
     }
     if (outcome.delayMs != 0) ::Sleep(outcome.delayMs);
     WriteAnswer(outcome, area);
-    ::SetEvent(responseEvent_.get());
+    ::SetEvent(channel_->ResponseEvent());
   }
 
   // The platform mutex goes first, so that a client that finds it absent
@@ -149,11 +141,8 @@ class PlatformServer {
   ClientRegistry registry_;
 
   UniqueHandle platformMutex_;
-  UniqueHandle requestEvent_;
-  UniqueHandle responseEvent_;
+  std::optional<CallChannel> channel_;
   UniqueHandle readyEvent_;
-  UniqueHandle mapping_;
-  UniqueMappedView view_;
 };
 
 }  // namespace

@@ -4,11 +4,12 @@
 //
 // Start: the platform mutex first (an existing one means another instance
 // of the same path runs: EXIT_CODE_ALREADY_RUNNING, nothing else touched);
-// then the request event (auto-reset), the response event (auto-reset), the
-// ready event (manual-reset), each created non-signalled or opened, and the
-// 1,088-byte call area. The ready event is reset at once, since a crashed
-// predecessor may have left it set, and set when the platform can answer; a
-// request already pending is then served. The request event is never reset.
+// then the call channel (channel/call_channel.h: the request and response
+// events and the 1,088-byte call area) and the ready event (manual-reset),
+// each created non-signalled or opened. The ready event is reset at once,
+// since a crashed predecessor may have left it set, and set when the
+// platform can answer; a request already pending is then served. The
+// request event is never reset.
 //
 // Loop: wait on the request event for at most the check interval; serve a
 // request; every check interval drop the registered clients whose presence

@@ -56,18 +56,18 @@ RequestOutcome HandleRequest(const uint8_t* area, const PlatformOptions& options
   if (!DecodeInputs(area + DATA_OFFSET, out.requestSize, InputCount(out.command), out.inputs))
     return refuse(Refusal::kUndecodable, STATUS_BAD_REQUEST);
 
-  const CommandBehaviour& bend = options.commands[static_cast<size_t>(out.command)];
-  out.exitWithoutAnswer = bend.exitDuringCall;
-  out.delayMs = bend.answerDelayMs;
-  out.garbage = bend.garbage;
-  out.status = bend.status.value_or(STATUS_DONE);
+  const CommandBehaviour& behaviour = options.commands[static_cast<size_t>(out.command)];
+  out.exitWithoutAnswer = behaviour.exitDuringCall;
+  out.delayMs = behaviour.answerDelayMs;
+  out.garbage = behaviour.garbage;
+  out.status = behaviour.status.value_or(STATUS_DONE);
   if (out.exitWithoutAnswer) return out;
   if (out.status >= 0) {
     out.outputs = CarryOut(out.command, out.inputs, registry);
-    if (bend.result) out.outputs[0] = *bend.result;
-    if (bend.fewValues) out.outputs.pop_back();
+    if (behaviour.result) out.outputs[0] = *behaviour.result;
+    if (behaviour.fewValues) out.outputs.pop_back();
   }
-  out.answerSize = bend.dataSize.value_or(static_cast<uint32_t>(out.outputs.size() * 4));
+  out.answerSize = behaviour.dataSize.value_or(static_cast<uint32_t>(out.outputs.size() * 4));
   return out;
 }
 

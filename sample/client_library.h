@@ -30,12 +30,12 @@ struct ClientLibrary {
   NoArgFn ClientCommand7 = nullptr;
 };
 
-namespace client_library_detail {
-
-// GetProcAddress hands back a generic pointer; the detour through void(*)()
-// is the conversion that compilers accept between unrelated function types.
+// Points target at the function that module exports as name; on false,
+// error says "does not export NAME". GetProcAddress hands back a generic pointer; the detour through
+// void(*)() is the conversion that compilers accept between unrelated
+// function types.
 template <typename Fn>
-bool Resolve(HMODULE module, const char* name, Fn& target, std::string& error) {
+bool ResolveExport(HMODULE module, const char* name, Fn& target, std::string& error) {
   FARPROC proc = ::GetProcAddress(module, name);
   if (proc == nullptr) {
     error = std::string("does not export ") + name;
@@ -45,29 +45,26 @@ bool Resolve(HMODULE module, const char* name, Fn& target, std::string& error) {
   return true;
 }
 
-}  // namespace client_library_detail
-
 // Loads the library at dllPath and resolves all ten functions. On false,
 // error says what went wrong ("cannot load it (error N)" or "does not export
 // NAME"), without the path.
 inline bool LoadClientLibrary(const std::wstring& dllPath, ClientLibrary& library, std::string& error) {
-  using client_library_detail::Resolve;
   library.module = UniqueModule(::LoadLibraryW(dllPath.c_str()));
   if (!library.module) {
     error = "cannot load it (error " + std::to_string(::GetLastError()) + ")";
     return false;
   }
   HMODULE m = library.module.get();
-  return Resolve(m, "ClientInit", library.ClientInit, error) &&
-         Resolve(m, "ClientUninit", library.ClientUninit, error) &&
-         Resolve(m, "ClientIsPlatformAlive", library.ClientIsPlatformAlive, error) &&
-         Resolve(m, "ClientCommand1", library.ClientCommand1, error) &&
-         Resolve(m, "ClientCommand2", library.ClientCommand2, error) &&
-         Resolve(m, "ClientCommand3", library.ClientCommand3, error) &&
-         Resolve(m, "ClientCommand4", library.ClientCommand4, error) &&
-         Resolve(m, "ClientCommand5", library.ClientCommand5, error) &&
-         Resolve(m, "ClientCommand6", library.ClientCommand6, error) &&
-         Resolve(m, "ClientCommand7", library.ClientCommand7, error);
+  return ResolveExport(m, "ClientInit", library.ClientInit, error) &&
+         ResolveExport(m, "ClientUninit", library.ClientUninit, error) &&
+         ResolveExport(m, "ClientIsPlatformAlive", library.ClientIsPlatformAlive, error) &&
+         ResolveExport(m, "ClientCommand1", library.ClientCommand1, error) &&
+         ResolveExport(m, "ClientCommand2", library.ClientCommand2, error) &&
+         ResolveExport(m, "ClientCommand3", library.ClientCommand3, error) &&
+         ResolveExport(m, "ClientCommand4", library.ClientCommand4, error) &&
+         ResolveExport(m, "ClientCommand5", library.ClientCommand5, error) &&
+         ResolveExport(m, "ClientCommand6", library.ClientCommand6, error) &&
+         ResolveExport(m, "ClientCommand7", library.ClientCommand7, error);
 }
 
 }  // namespace kiv

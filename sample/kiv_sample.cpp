@@ -14,6 +14,8 @@
 #include <cstdio>
 #include <string>
 
+#include "base/module_path.h"
+#include "base/path_helpers.h"
 #include "kivclient.h"
 #include "sample/client_library.h"
 
@@ -22,21 +24,6 @@ namespace {
 
 using NoArgFn = ClientLibrary::NoArgFn;
 using ValueOutFn = ClientLibrary::ValueOutFn;
-
-std::wstring OwnFolder() {
-  std::wstring path(MAX_PATH, L'\0');
-  for (;;) {
-    DWORD length = ::GetModuleFileNameW(nullptr, &path[0], static_cast<DWORD>(path.size()));
-    if (length == 0) return std::wstring();
-    if (length < path.size()) {
-      path.resize(length);
-      break;
-    }
-    path.resize(path.size() * 2);
-  }
-  size_t separator = path.find_last_of(L"\\/");
-  return separator == std::wstring::npos ? std::wstring() : path.substr(0, separator + 1);
-}
 
 const char* ResultName(KIVRESULT result) {
   switch (result) {
@@ -102,7 +89,7 @@ std::string Field(const char* name, int32_t value) {
 }
 
 int RunSample() {
-  const std::wstring dllPath = OwnFolder() + L"kivclient.dll";
+  const std::wstring dllPath = GetDirOfPath(GetModulePath(nullptr).c_str()) + L"kivclient.dll";
   ClientLibrary library;
   std::string error;
   if (!LoadClientLibrary(dllPath, library, error)) {

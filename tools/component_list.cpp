@@ -14,28 +14,13 @@ const ComponentName kComponents[] = {
     {COMPONENT_HUX, L"hux"}, {COMPONENT_BRY, L"bry"}, {COMPONENT_OLMY, L"olmy"}, {COMPONENT_PYLOX, L"pylox"}};
 constexpr uint32_t kAllComponents = COMPONENT_HUX | COMPONENT_BRY | COMPONENT_OLMY | COMPONENT_PYLOX;
 
+// Decimal, or hexadecimal after "0x", of at most eight digits.
 bool ParseNumber(const std::wstring& text, uint32_t& value) {
-  uint32_t base = 10;
-  std::wstring digits = text;
-  if (text.size() > 2 && text[0] == L'0' && (text[1] == L'x' || text[1] == L'X')) {
-    base = 16;
-    digits = text.substr(2);
-  }
-  if (digits.empty() || digits.size() > 8) return false;
-  uint64_t result = 0;
-  for (wchar_t c : AsciiLower(digits)) {
-    uint32_t digit = 0;
-    if (c >= L'0' && c <= L'9') {
-      digit = static_cast<uint32_t>(c - L'0');
-    } else if (base == 16 && c >= L'a' && c <= L'f') {
-      digit = static_cast<uint32_t>(c - L'a' + 10);
-    } else {
-      return false;
-    }
-    result = result * base + digit;
-  }
-  if (result > UINT32_MAX) return false;
-  value = static_cast<uint32_t>(result);
+  const bool hex = text.size() > 2 && text[0] == L'0' && (text[1] == L'x' || text[1] == L'X');
+  const std::wstring digits = hex ? text.substr(2) : text;
+  uint64_t number = 0;
+  if (digits.size() > 8 || !ParseDigits(digits, hex ? 16 : 10, UINT32_MAX, number)) return false;
+  value = static_cast<uint32_t>(number);
   return true;
 }
 

@@ -32,14 +32,14 @@ bool ReportMagic(const uint8_t* bytes, uint32_t count, std::wostream& out) {
         << L", inside the 4-byte magic number\n";
     return false;
   }
-  uint32_t magic_num = 0;
-  ValueStream out_stream(bytes, loaded);
-  out_stream.ReadUInt32(magic_num);
-  if (magic_num != DATA_FILE_MAGIC) {
-    out << Offset(0) << L"  magic " << Hex32(magic_num) << L", not " << Hex32(DATA_FILE_MAGIC) << L"\n";
+  uint32_t magic = 0;
+  ValueStream reader(bytes, loaded);
+  reader.ReadUInt32(magic);
+  if (magic != DATA_FILE_MAGIC) {
+    out << Offset(0) << L"  magic " << Hex32(magic) << L", not " << Hex32(DATA_FILE_MAGIC) << L"\n";
     return false;
   }
-  out << Offset(0) << L"  magic " << Hex32(magic_num) << L"\n";
+  out << Offset(0) << L"  magic " << Hex32(magic) << L"\n";
   return true;
 }
 
@@ -83,8 +83,8 @@ uint32_t DecodedLength(uint32_t count, const std::function<DataFileResult(uint32
 }
 
 DataFileResult ReportUseKivFile(const uint8_t* bytes, uint32_t count, const DataFileView& view, std::wostream& out) {
-  std::string tsStoredPlatformFullPath;
-  const DataFileResult result = DecodeUseKivFile(bytes, count, tsStoredPlatformFullPath);
+  std::string storedAnsi;
+  const DataFileResult result = DecodeUseKivFile(bytes, count, storedAnsi);
   if (!ReportMagic(bytes, count, out)) {
     out << L"not a data file: the library treats the use-Kiv file as absent\n";
     return result;
@@ -97,10 +97,10 @@ DataFileResult ReportUseKivFile(const uint8_t* bytes, uint32_t count, const Data
       out << Offset(pathOffset) << L"  stored path: the data ends inside its 4-byte byte count\n";
     } else {
       uint32_t announced = 0;
-      ValueStream out_stream(bytes + pathOffset, loaded - pathOffset);
-      out_stream.ReadUInt32(announced);
+      ValueStream reader(bytes + pathOffset, loaded - pathOffset);
+      reader.ReadUInt32(announced);
       out << Offset(pathOffset) << L"  stored path: its byte count " << announced << L" exceeds the "
-          << Plural(out_stream.BytesLeft(), L"byte", L"bytes") << L" that follow"
+          << Plural(reader.BytesLeft(), L"byte", L"bytes") << L" that follow"
           << (count > DATA_FILE_READ_LIMIT ? L" within the 65,536 bytes read" : L"") << L"\n";
     }
     out << L"decoding stops at offset " << Offset(pathOffset)
@@ -108,9 +108,9 @@ DataFileResult ReportUseKivFile(const uint8_t* bytes, uint32_t count, const Data
     return result;
   }
 
-  const std::wstring storedPath = view.toWide(tsStoredPlatformFullPath);
+  const std::wstring storedPath = view.toWide(storedAnsi);
   out << Offset(pathOffset) << L"  stored path, "
-      << Plural(tsStoredPlatformFullPath.size(), L"byte", L"bytes") << L": " << Quoted(storedPath) << L"\n";
+      << Plural(storedAnsi.size(), L"byte", L"bytes") << L": " << Quoted(storedPath) << L"\n";
   ReportLeftOver(count, DecodedLength(count, [bytes](uint32_t length) { return DecodeUseKivPrefix(bytes, length); }),
                  out);
   if (view.fileExists(storedPath)) {
@@ -156,12 +156,12 @@ DataFileResult ReportInstallHistory(const uint8_t* bytes, uint32_t count, const 
   }
   const uint32_t loaded = LoadedCount(count);
   if (loaded >= 2 * kUInt32Size) {
-    uint32_t magic_num = 0;
-    uint32_t kiv_installed_count = 0;
-    ValueStream out_stream(bytes, loaded);
-    out_stream.ReadUInt32(magic_num);
-    out_stream.ReadUInt32(kiv_installed_count);
-    out << Offset(kUInt32Size) << L"  count " << kiv_installed_count << L"\n";
+    uint32_t magic = 0;
+    uint32_t recordCount = 0;
+    ValueStream reader(bytes, loaded);
+    reader.ReadUInt32(magic);
+    reader.ReadUInt32(recordCount);
+    out << Offset(kUInt32Size) << L"  count " << recordCount << L"\n";
   }
 
   std::map<std::wstring, uint32_t> storedBy;  // key -> index of the record stored under it

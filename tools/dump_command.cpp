@@ -1,7 +1,9 @@
 // dump: what the library reads from a data file or the settings file.
 
+#include <cstdint>
 #include <vector>
 
+#include "base/file_reader.h"
 #include "tools/commands.h"
 #include "tools/data_file_report.h"
 #include "tools/exit_codes.h"
@@ -22,8 +24,14 @@ int DumpSettings(const std::wstring& path, ToolContext& context) {
   const int checked = CheckInputFile(path, context);
   if (checked != EXIT_OK) return checked;
   std::vector<uint8_t> bytes;
-  std::wstring error;
-  if (!ReadWholeFile(path, bytes, error)) return Fail(context, EXIT_UNREADABLE_INPUT, error);
+  DWORD readError = ERROR_SUCCESS;
+  if (!ReadFileBytes(path, bytes, SIZE_MAX, &readError)) {
+    const DWORD openError = ::GetLastError();
+    return Fail(context, EXIT_UNREADABLE_INPUT, L"cannot open " + path + L": " + ErrorText(openError));
+  }
+  if (readError != ERROR_SUCCESS) {
+    return Fail(context, EXIT_UNREADABLE_INPUT, L"cannot read " + path + L": " + ErrorText(readError));
+  }
   context.out << L"settings file " << Quoted(path) << L", " << bytes.size() << L" bytes\n";
   ReportSettingsFile(bytes.data(), bytes.size(), context.out);
   return EXIT_OK;

@@ -1,8 +1,8 @@
 // explain and status: the library's decision for a library folder.
 
+#include "base/path_helpers.h"
 #include "channel/call_transport.h"
 #include "format/object_names.h"
-#include "base/path_helpers.h"
 #include "tools/commands.h"
 #include "tools/exit_codes.h"
 #include "tools/library_location.h"

@@ -5,12 +5,12 @@
 #include <vector>
 
 #include "base/ansi_text.h"
-#include "config/fixed_names.h"
+#include "base/normalize_path.h"
 #include "base/path_helpers.h"
+#include "config/fixed_names.h"
+#include "config/installation_lock.h"
 #include "packages/install_history.h"
-#include "packages/normalize_path.h"
 #include "packages/version.h"
-#include "base/named_mutex.h"
 #include "tools/commands.h"
 #include "tools/component_list.h"
 #include "tools/exit_codes.h"
@@ -46,8 +46,6 @@ HistoryTarget TargetOf(const ParsedArgs& args) {
   return target;
 }
 
-std::wstring WideFromAnsi(const std::string& text) { return AnsiToWide(text); }
-
 // The records of the file for editing; a missing file has none. EXIT_OK or
 // the exit code after the message: a file that does not decode completely is
 // not edited, since a rewrite would lose what follows the damage.
@@ -57,7 +55,7 @@ int LoadForEditing(const std::wstring& path, KivInfoMap& records, ToolContext& c
   const int loaded = LoadDataFileForReading(path, bytes, context);
   if (loaded != EXIT_OK) return loaded;
   HistoryForEditing history =
-      DecodeHistoryForEditing(bytes.data(), static_cast<uint32_t>(bytes.size()), WideFromAnsi);
+      DecodeHistoryForEditing(bytes.data(), static_cast<uint32_t>(bytes.size()), AnsiToWide);
   switch (history.result) {
     case DataFileResult::kComplete:
       records = std::move(history.records);
@@ -103,6 +101,13 @@ void WriteRecord(const std::wstring& key, const KivInfo& info, std::wostream& ou
   if (!view.fileExists(key)) out << L"  the executable is missing: the library passes over this record\n";
 }
 
+// A writer without the installation mutex could interleave with an
+// installer's rewrite of the file, so nothing is written.
+int FailWithoutInstallationMutex(ToolContext& context) {
+  return Fail(context, EXIT_REFUSED_WRITE,
+              L"cannot create the installation mutex " + GetRegMutexName() + L"; nothing was written");
+}
+
 // EXIT_OK when path can be stored in the file as it is, or the exit code
 // after the message.
 int CheckStorable(const std::wstring& path, const wchar_t* what, ToolContext& context) {
@@ -120,8 +125,7 @@ int CheckStorable(const std::wstring& path, const wchar_t* what, ToolContext& co
 
 int RunHistoryListCommand(const ParsedArgs& args, ToolContext& context) {
   if (!FileOptionUsable(args, context)) return EXIT_BAD_ARGUMENTS;
-  NamedMutex reg_mutex(NamedMutex::CREATE, GetRegMutexName().c_str());
-  NamedMutexLock lock(reg_mutex);
+  InstallationLock installation;
   const HistoryTarget target = TargetOf(args);
   if (KindOfPath(target.path) == PathKind::kMissing) {
     return Fail(context, EXIT_NOT_FOUND, L"no install history file " + target.path);
@@ -130,7 +134,7 @@ int RunHistoryListCommand(const ParsedArgs& args, ToolContext& context) {
   const int loaded = LoadDataFileForReading(target.path, bytes, context);
   if (loaded != EXIT_OK) return loaded;
   const HistoryForEditing history =
-      DecodeHistoryForEditing(bytes.data(), static_cast<uint32_t>(bytes.size()), WideFromAnsi);
+      DecodeHistoryForEditing(bytes.data(), static_cast<uint32_t>(bytes.size()), AnsiToWide);
   if (history.result == DataFileResult::kNotDataFile) {
     return Fail(context, EXIT_UNREADABLE_INPUT, target.path + L" is not an install history (no magic number)");
   }
@@ -169,12 +173,8 @@ int RunHistoryAddCommand(const ParsedArgs& args, ToolContext& context) {
 
   if (!FileOptionUsable(args, context)) return EXIT_BAD_ARGUMENTS;
 
-  NamedMutex reg_mutex(NamedMutex::CREATE, GetRegMutexName().c_str());
-  if (reg_mutex.handle() == nullptr) {
-    return Fail(context, EXIT_REFUSED_WRITE,
-                L"cannot create the installation mutex " + GetRegMutexName() + L"; nothing was written");
-  }
-  NamedMutexLock lock(reg_mutex);
+  InstallationLock installation;
+  if (!installation.exists()) return FailWithoutInstallationMutex(context);
   const HistoryTarget target = TargetOf(args);
   if (target.machines) {
     std::error_code ec;
@@ -202,12 +202,8 @@ int RunHistoryRemoveCommand(const ParsedArgs& args, ToolContext& context) {
   const std::wstring destination = args.Value(L"dest");
   if (!FileOptionUsable(args, context)) return EXIT_BAD_ARGUMENTS;
 
-  NamedMutex reg_mutex(NamedMutex::CREATE, GetRegMutexName().c_str());
-  if (reg_mutex.handle() == nullptr) {
-    return Fail(context, EXIT_REFUSED_WRITE,
-                L"cannot create the installation mutex " + GetRegMutexName() + L"; nothing was written");
-  }
-  NamedMutexLock lock(reg_mutex);
+  InstallationLock installation;
+  if (!installation.exists()) return FailWithoutInstallationMutex(context);
   const HistoryTarget target = TargetOf(args);
   if (KindOfPath(target.path) == PathKind::kMissing) {
     return Fail(context, EXIT_NOT_FOUND, L"no install history file " + target.path);

@@ -1,6 +1,6 @@
 #include "tools/history_edit.h"
 
-#include "packages/normalize_path.h"
+#include "base/normalize_path.h"
 
 namespace kiv {
 

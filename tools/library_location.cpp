@@ -3,11 +3,11 @@
 #include <vector>
 
 #include "base/file_reader.h"
+#include "base/path_helpers.h"
 #include "config/fixed_names.h"
 #include "config/ini_document.h"
-#include "base/path_helpers.h"
+#include "config/installation_lock.h"
 #include "packages/install_history.h"
-#include "base/named_mutex.h"
 #include "tools/tool_support.h"
 
 namespace kiv {
@@ -18,8 +18,8 @@ const wchar_t kLibraryFileName[] = L"kivclient.dll";
 void ReadHistoryEvents(LocationReport& report) {
   report.historyExists = IsExistingFile(report.historyFilePath);
   if (!report.historyExists) return;
-  std::vector<uint8_t> buf;
-  if (!ReadFileBytes(report.historyFilePath, buf, DATA_FILE_READ_LIMIT)) return;
+  std::vector<uint8_t> bytes;
+  if (!ReadFileBytes(report.historyFilePath, bytes, DATA_FILE_READ_LIMIT)) return;
   const DataFileView view = LibraryDataFileView();
   HistoryDecodeEnv env;
   env.fileExists = view.fileExists;
@@ -28,7 +28,7 @@ void ReadHistoryEvents(LocationReport& report) {
     if (event.kind != HistoryTraceEvent::Kind::kRecordStored) report.historyEvents.push_back(event);
   };
   KivInfoMap ignored;
-  report.historyResult = DecodeInstallHistory(buf.data(), static_cast<uint32_t>(buf.size()), ignored, env);
+  report.historyResult = DecodeInstallHistory(bytes.data(), static_cast<uint32_t>(bytes.size()), ignored, env);
 }
 
 }  // namespace
@@ -54,8 +54,7 @@ LocationReport DecideForLibraryIn(const std::wstring& libraryFolder, const std::
   // The selection takes the same mutex again on this thread, which a Win32
   // mutex grants to its owner at once. The machine's history file is
   // determined under it, as the library determines it.
-  NamedMutex reg_mutex(NamedMutex::CREATE, GetRegMutexName().c_str());
-  NamedMutexLock lock(reg_mutex);
+  InstallationLock installation;
   report.historyFilePath = historyFilePath.empty() ? MachineHistoryFilePath() : historyFilePath;
   LocationInputs inputs;
   inputs.moduleFullPath = report.libraryPath;

@@ -43,4 +43,24 @@ std::wstring AsciiLower(std::wstring text) {
   return text;
 }
 
+bool ParseDigits(const std::wstring& digits, uint32_t base, uint64_t limit, uint64_t& value) {
+  if (digits.empty()) return false;
+  value = 0;
+  for (wchar_t c : digits) {
+    uint32_t digit = 0;
+    if (c >= L'0' && c <= L'9') {
+      digit = static_cast<uint32_t>(c - L'0');
+    } else if (base == 16 && c >= L'a' && c <= L'f') {
+      digit = static_cast<uint32_t>(c - L'a' + 10);
+    } else if (base == 16 && c >= L'A' && c <= L'F') {
+      digit = static_cast<uint32_t>(c - L'A' + 10);
+    } else {
+      return false;
+    }
+    value = value * base + digit;
+    if (value > limit) return false;
+  }
+  return true;
+}
+
 }  // namespace kiv

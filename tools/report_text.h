@@ -20,4 +20,10 @@ std::wstring WidenAscii(const char* text);
 // ASCII letters folded to lower case, for comparing names the user typed.
 std::wstring AsciiLower(std::wstring text);
 
+// digits alone (no sign, prefix or space) in base 10 or 16, hexadecimal
+// letters in either case, as a number no greater than limit (at most
+// UINT32_MAX). False for empty text, another character or a larger number;
+// value is then undefined.
+bool ParseDigits(const std::wstring& digits, uint32_t base, uint64_t limit, uint64_t& value);
+
 }  // namespace kiv

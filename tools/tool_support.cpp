@@ -1,26 +1,14 @@
 #include "tools/tool_support.h"
 
-#include "base/unique_handle.h"
 #include "base/ansi_text.h"
+#include "base/module_path.h"
+#include "base/path_helpers.h"
 #include "config/fixed_names.h"
 #include "config/install_data_dir.h"
-#include "base/path_helpers.h"
 
 namespace kiv {
 
-std::wstring ProgramDir() {
-  std::wstring buffer(MAX_PATH, L'\0');
-  while (true) {
-    const DWORD length = ::GetModuleFileNameW(nullptr, &buffer[0], static_cast<DWORD>(buffer.size()));
-    if (length == 0) return std::wstring();
-    if (length < buffer.size()) {
-      buffer.resize(length);
-      break;
-    }
-    buffer.resize(buffer.size() * 2);
-  }
-  return GetDirOfPath(buffer.c_str());
-}
+std::wstring ProgramDir() { return GetDirOfPath(GetModulePath(nullptr).c_str()); }
 
 std::wstring FullPathOf(const std::wstring& path) {
   const DWORD needed = ::GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
@@ -64,27 +52,6 @@ uint64_t FileSizeOf(const std::wstring& path) {
   WIN32_FILE_ATTRIBUTE_DATA data;
   if (!::GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data)) return 0;
   return (static_cast<uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
-}
-
-bool ReadWholeFile(const std::wstring& path, std::vector<uint8_t>& bytes, std::wstring& error) {
-  UniqueFileHandle file(::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                      OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (!file) {
-    error = L"cannot open " + path + L": " + ErrorText(::GetLastError());
-    return false;
-  }
-  bytes.clear();
-  uint8_t chunk[65536];
-  while (true) {
-    DWORD got = 0;
-    if (!::ReadFile(file.get(), chunk, sizeof chunk, &got, nullptr)) {
-      error = L"cannot read " + path + L": " + ErrorText(::GetLastError());
-      return false;
-    }
-    if (got == 0) break;
-    bytes.insert(bytes.end(), chunk, chunk + got);
-  }
-  return true;
 }
 
 bool ToAnsiExactly(const std::wstring& text, std::string& ansi) {

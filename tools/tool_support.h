@@ -6,7 +6,6 @@
 
 #include <cstdint>
 #include <string>
-#include <vector>
 
 #include "tools/data_file_report.h"
 
@@ -34,9 +33,6 @@ PathKind KindOfPath(const std::wstring& path);
 
 // The size of the file, or 0 when it cannot be asked for.
 uint64_t FileSizeOf(const std::wstring& path);
-
-// The whole file. False with error set when it cannot be read.
-bool ReadWholeFile(const std::wstring& path, std::vector<uint8_t>& bytes, std::wstring& error);
 
 // text in the thread's ANSI code page when converting it back gives text
 // again; false when the code page cannot hold every character (the

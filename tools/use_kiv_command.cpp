@@ -2,9 +2,9 @@
 
 #include <vector>
 
-#include "format/value_stream.h"
 #include "base/path_helpers.h"
 #include "config/use_kiv_file.h"
+#include "format/value_stream.h"
 #include "tools/commands.h"
 #include "tools/exit_codes.h"
 #include "tools/report_text.h"
@@ -19,15 +19,15 @@ int RunUseKivShowCommand(const ParsedArgs& args, ToolContext& context) {
   if (loaded != EXIT_OK) return loaded;
 
   const DataFileView view = LibraryDataFileView();
-  std::string tsStoredPlatformFullPath;
-  if (DecodeUseKivFile(bytes.data(), static_cast<uint32_t>(bytes.size()), tsStoredPlatformFullPath) !=
+  std::string storedAnsi;
+  if (DecodeUseKivFile(bytes.data(), static_cast<uint32_t>(bytes.size()), storedAnsi) !=
       DataFileResult::kComplete) {
     ReportUseKivFile(bytes.data(), static_cast<uint32_t>(bytes.size()), view, context.out);
     context.out.flush();
     return Fail(context, EXIT_UNREADABLE_INPUT,
                 path + L" does not decode as a use-Kiv file; the library treats it as absent");
   }
-  const std::wstring storedPath = view.toWide(tsStoredPlatformFullPath);
+  const std::wstring storedPath = view.toWide(storedAnsi);
   context.out << L"stored path: " << Quoted(storedPath) << L"\n"
               << (view.fileExists(storedPath) ? L"exists\n" : L"does not exist\n");
   return EXIT_OK;

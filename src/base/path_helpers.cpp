@@ -37,8 +37,8 @@ std::wstring GetModuleFullPath() {
 }
 
 std::wstring GetModuleDir() {
-  const std::wstring tsModulePath = GetModuleFullPath();
-  return GetParentDir(tsModulePath.c_str());
+  const std::wstring modulePath = GetModuleFullPath();
+  return GetParentDir(modulePath.c_str());
 }
 
 std::wstring GetDirOfPath(const wchar_t* path) {
@@ -48,9 +48,9 @@ std::wstring GetDirOfPath(const wchar_t* path) {
 
 std::wstring GetParentDir(const wchar_t* path) {
   if (path == nullptr || path[0] == L'\0') return std::wstring();
-  std::wstring tsPath(path);
-  if (IsSeparator(tsPath.back())) tsPath.pop_back();
-  return UpToLastSeparator(tsPath);
+  std::wstring trimmed(path);
+  if (IsSeparator(trimmed.back())) trimmed.pop_back();
+  return UpToLastSeparator(trimmed);
 }
 
 bool IsExistingFile(const wchar_t* path) {

@@ -4,55 +4,48 @@
 
 namespace kiv {
 
-void AttachCallArea(CallChannel& channel, void* callArea) {
-  auto* base = static_cast<uint8_t*>(callArea);
-  channel.commandStatus = reinterpret_cast<volatile int32_t*>(base + CALL_COMMAND_STATUS_OFFSET);
-  channel.dataSize = reinterpret_cast<volatile uint32_t*>(base + CALL_DATA_SIZE_OFFSET);
-  channel.data = base + CALL_DATA_OFFSET;
-}
-
 bool IsPlatformMutexPresent(const wchar_t* platformMutexName) {
   UniqueHandle platformMutex(::OpenMutexW(MUTEX_ALL_ACCESS, FALSE, platformMutexName));
   return static_cast<bool>(platformMutex);
 }
 
-void DropAbandonedAnswer(const CallChannel& channel) {
-  if (!IsPlatformMutexPresent(channel.platformMutexName)) return;
-  ::WaitForSingleObject(channel.responseEvent, channel.answerSliceMs);
+void DropAbandonedAnswer(const CallChannel& channel, const ExchangeTerms& terms) {
+  if (!IsPlatformMutexPresent(terms.platformMutexName)) return;
+  ::WaitForSingleObject(channel.ResponseEvent(), terms.answerSliceMs);
 }
 
-bool ExchangeCall(const CallChannel& channel, int32_t command, const CallArgList& inputs,
-                  const CallArgList& outputs) {
-  NamedMutexLock hold(*channel.callLock);
-  if (hold.acquiredAbandoned()) DropAbandonedAnswer(channel);
+bool ExchangeCall(const CallChannel& channel, const ExchangeTerms& terms, int32_t command,
+                  const CallArgList& inputs, const CallArgList& outputs) {
+  NamedMutexLock hold(terms.callLock);
+  if (hold.acquiredAbandoned()) DropAbandonedAnswer(channel, terms);
 
-  *channel.commandStatus = command;
-  *channel.dataSize = channel.dataCapacity;
-  uint32_t requestSize = channel.dataCapacity;
-  if (!inputs.Encode(channel.data, requestSize)) return false;
-  *channel.dataSize = requestSize;
+  channel.CommandStatus() = command;
+  channel.DataSize() = CALL_DATA_CAPACITY;
+  uint32_t requestSize = CALL_DATA_CAPACITY;
+  if (!inputs.Encode(channel.Data(), requestSize)) return false;
+  channel.DataSize() = requestSize;
 
   // Resetting before signalling keeps an answer left from an earlier
   // exchange from ending this one's wait.
-  ::ResetEvent(channel.responseEvent);
-  ::SetEvent(channel.requestEvent);
+  ::ResetEvent(channel.ResponseEvent());
+  ::SetEvent(channel.RequestEvent());
 
-  while (::WaitForSingleObject(channel.responseEvent, channel.answerSliceMs) != WAIT_OBJECT_0) {
-    if (!IsPlatformMutexPresent(channel.platformMutexName)) {
+  while (::WaitForSingleObject(channel.ResponseEvent(), terms.answerSliceMs) != WAIT_OBJECT_0) {
+    if (!IsPlatformMutexPresent(terms.platformMutexName)) {
       // Withdrawn, or the next platform to start would take this unanswered
       // request for a new one and answer it into the next exchange.
-      ::ResetEvent(channel.requestEvent);
+      ::ResetEvent(channel.RequestEvent());
       return false;
     }
   }
 
-  return DecodeCallAnswer(*channel.commandStatus, *channel.dataSize, channel.data, outputs);
+  return DecodeCallAnswer(channel.CommandStatus(), channel.DataSize(), channel.Data(), outputs);
 }
 
-bool IsPlatformAliveOn(const CallChannel& channel) {
-  NamedMutexLock hold(*channel.callLock);
-  if (hold.acquiredAbandoned()) DropAbandonedAnswer(channel);
-  return IsPlatformMutexPresent(channel.platformMutexName);
+bool IsPlatformAliveOn(const CallChannel& channel, const ExchangeTerms& terms) {
+  NamedMutexLock hold(terms.callLock);
+  if (hold.acquiredAbandoned()) DropAbandonedAnswer(channel, terms);
+  return IsPlatformMutexPresent(terms.platformMutexName);
 }
 
 }  // namespace kiv

@@ -8,33 +8,23 @@
 // waits, the exchange checks after every answer slice that the platform
 // mutex still exists and gives up when it has gone; there is no other limit.
 
-#include <windows.h>
-
 #include <cstdint>
 
-#include "format/call_area.h"
-#include "format/call_arg_list.h"
 #include "base/named_mutex.h"
+#include "channel/call_channel.h"
+#include "format/call_arg_list.h"
 
 namespace kiv {
 
-// The channel objects of one exchange, owned elsewhere (by the session).
-// Every member must be set; the answer slice bounds how long a caller keeps
-// waiting after the platform process has gone.
-struct CallChannel {
-  NamedMutex* callLock = nullptr;
-  HANDLE requestEvent = nullptr;
-  HANDLE responseEvent = nullptr;
-  volatile int32_t* commandStatus = nullptr;
-  volatile uint32_t* dataSize = nullptr;
-  uint8_t* data = nullptr;
-  uint32_t dataCapacity = CALL_DATA_CAPACITY;
-  const wchar_t* platformMutexName = nullptr;
-  uint32_t answerSliceMs = 1000;
+// What an exchange needs besides the channel's objects, owned by the caller:
+// the lock under which one exchange at a time uses the channel, the name of
+// the platform mutex whose absence ends a wait, and the answer slice, which
+// bounds how long a caller keeps waiting after the platform process has gone.
+struct ExchangeTerms {
+  NamedMutex& callLock;
+  const wchar_t* platformMutexName;
+  uint32_t answerSliceMs;
 };
-
-// Points the channel's three field pointers into a mapped call area.
-void AttachCallArea(CallChannel& channel, void* callArea);
 
 // True when the platform answered with a status of 0 or more and every
 // output was decoded. False when the inputs do not fit in the data field
@@ -43,8 +33,8 @@ void AttachCallArea(CallChannel& channel, void* callArea);
 // whose data_size exceeds the capacity (nothing is read), and on an answer
 // too short for the outputs (those before the missing one are stored).
 // Encodes and decodes in place in the call area and allocates nothing.
-bool ExchangeCall(const CallChannel& channel, int32_t command, const CallArgList& inputs,
-                  const CallArgList& outputs);
+bool ExchangeCall(const CallChannel& channel, const ExchangeTerms& terms, int32_t command,
+                  const CallArgList& inputs, const CallArgList& outputs);
 
 // For a holder of the call lock that acquired it abandoned: the caller that
 // ended while holding it may have left a request that the platform is still
@@ -52,11 +42,11 @@ bool ExchangeCall(const CallChannel& channel, int32_t command, const CallArgList
 // one answer slice for it while the platform runs, and drops it. An answer
 // later than that can still reach the next exchange: the area carries
 // nothing that ties an answer to its request.
-void DropAbandonedAnswer(const CallChannel& channel);
+void DropAbandonedAnswer(const CallChannel& channel, const ExchangeTerms& terms);
 
 // True when the platform mutex exists, checked under the call lock so that
 // the answer never falls inside another exchange.
-bool IsPlatformAliveOn(const CallChannel& channel);
+bool IsPlatformAliveOn(const CallChannel& channel, const ExchangeTerms& terms);
 
 // True when a mutex of that name exists; the handle is closed at once.
 bool IsPlatformMutexPresent(const wchar_t* platformMutexName);

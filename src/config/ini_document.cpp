@@ -9,11 +9,12 @@ namespace {
 constexpr uint16_t kByteOrderMark = 0xFEFF;
 constexpr size_t kLineReserve = 1024;
 
-class ByteUnitReader : public Utf16UnitReader {
+// The 16-bit little-endian units of the bytes; an odd last byte is no unit.
+class UnitReader {
  public:
-  ByteUnitReader(const uint8_t* bytes, size_t count) : bytes_(bytes), count_(count) {}
+  UnitReader(const uint8_t* bytes, size_t count) : bytes_(bytes), count_(count) {}
 
-  bool Next(uint16_t& unit) override {
+  bool Next(uint16_t& unit) {
     if (count_ - position_ < 2) return false;
     unit = static_cast<uint16_t>(bytes_[position_] | (bytes_[position_ + 1] << 8));
     position_ += 2;
@@ -26,18 +27,24 @@ class ByteUnitReader : public Utf16UnitReader {
   size_t position_ = 0;
 };
 
+// The stored value, or null when the section or the key is missing.
+const std::wstring* FindValue(const OrderedMap<IniSection>& sections, const std::wstring& section,
+                              const std::wstring& key) {
+  const int32_t sectionPos = sections.IndexOf(section);
+  if (sectionPos < 0) return nullptr;
+  const OrderedMap<IniEntry>& keys = sections.At(sectionPos).keys;
+  const int32_t keyPos = keys.IndexOf(key);
+  if (keyPos < 0) return nullptr;
+  return &keys.At(keyPos).value;
+}
+
 }  // namespace
 
 IniDocument::~IniDocument() = default;
 
 bool IniDocument::LoadFromBytes(const uint8_t* bytes, size_t count) {
-  ByteUnitReader reader(bytes, bytes ? count : 0);
-  LoadFromUnits(reader);
-  return true;
-}
-
-void IniDocument::LoadFromUnits(Utf16UnitReader& reader) {
   Clear();
+  UnitReader reader(bytes, bytes ? count : 0);
   uint16_t unit = 0;
   bool haveUnit = reader.Next(unit);
   if (haveUnit && unit == kByteOrderMark) haveUnit = reader.Next(unit);
@@ -67,29 +74,22 @@ void IniDocument::LoadFromUnits(Utf16UnitReader& reader) {
     if (hash != std::wstring::npos) value.resize(hash);
     SetValue(currentSection, line.substr(0, eq), value);
   }
+  return true;
 }
 
 void IniDocument::Clear() noexcept { sections.Clear(); }
 
 std::wstring IniDocument::GetString(const std::wstring& section, const std::wstring& key,
                                     const std::wstring& defaultValue) const {
-  const int32_t sectionPos = sections.IndexOf(section);
-  if (sectionPos < 0) return defaultValue;
-  const OrderedMap<IniEntry>& keys = sections.At(sectionPos).keys;
-  const int32_t keyPos = keys.IndexOf(key);
-  if (keyPos < 0) return defaultValue;
-  return keys.At(keyPos).value;
+  const std::wstring* value = FindValue(sections, section, key);
+  return value != nullptr ? *value : defaultValue;
 }
 
 int32_t IniDocument::GetInt(const std::wstring& section, const std::wstring& key, int32_t defaultValue) const {
   // A missing setting gives the default exactly, as converting its decimal
   // text back would.
-  const int32_t sectionPos = sections.IndexOf(section);
-  if (sectionPos < 0) return defaultValue;
-  const OrderedMap<IniEntry>& keys = sections.At(sectionPos).keys;
-  const int32_t keyPos = keys.IndexOf(key);
-  if (keyPos < 0) return defaultValue;
-  return ParseDecimalInt32(keys.At(keyPos).value);
+  const std::wstring* value = FindValue(sections, section, key);
+  return value != nullptr ? ParseDecimalInt32(*value) : defaultValue;
 }
 
 void IniDocument::SetValue(const std::wstring& section, const std::wstring& key, const std::wstring& value) {

@@ -94,28 +94,19 @@ struct IniSection {
 };
 inline std::wstring& NameOf(IniSection& section) { return section.sectionName; }
 
-// Yields the 16-bit units of a document one at a time. Next returns false at
-// the end of the data and on a read error; reading stops there either way.
-class Utf16UnitReader {
- public:
-  virtual ~Utf16UnitReader() = default;
-  virtual bool Next(uint16_t& unit) = 0;
-};
-
 class IniDocument {
  public:
   IniDocument() = default;
   virtual ~IniDocument();
 
-  // Replaces the content with the file's. False only when the file cannot
-  // be opened, which leaves the document empty; a read error part-way keeps
-  // the lines read before it. Windows only (ini_document_file.cpp).
+  // Replaces the content with the whole file's, of any size (ReadFileBytes).
+  // False only when the file cannot be opened, which leaves the document
+  // empty; a read error part-way keeps the lines read before it. Windows
+  // only (ini_document_file.cpp).
   bool Load(const std::wstring& path);
   // Replaces the content with that of the bytes (the whole file as stored).
   // Always true: the bytes are there to be read.
   bool LoadFromBytes(const uint8_t* bytes, size_t count);
-  // Replaces the content with what reader yields until it returns false.
-  void LoadFromUnits(Utf16UnitReader& reader);
 
   void Clear() noexcept;
 

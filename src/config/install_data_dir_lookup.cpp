@@ -18,23 +18,23 @@ std::wstring ReadRegistryAppDataFolder() {
   UniqueRegKey key(opened == ERROR_SUCCESS ? rawKey : nullptr);
   if (!key) return std::wstring();
 
-  wchar_t szAppData[MAX_PATH] = {};
+  wchar_t appData[MAX_PATH] = {};
   DWORD type = 0;
-  DWORD byteCount = sizeof(szAppData);
+  DWORD byteCount = sizeof(appData);
   const LONG queried = ::RegQueryValueExW(key.get(), kAppDataRegistryValue, nullptr, &type,
-                                          reinterpret_cast<BYTE*>(szAppData), &byteCount);
+                                          reinterpret_cast<BYTE*>(appData), &byteCount);
   if (queried != ERROR_SUCCESS) return std::wstring();
   if (type != REG_SZ && type != REG_EXPAND_SZ) return std::wstring();
   // A value stored without its terminator may fill the whole buffer; it
   // does not fit then.
-  const size_t length = wcsnlen(szAppData, MAX_PATH);
+  const size_t length = wcsnlen(appData, MAX_PATH);
   if (length == 0 || length == MAX_PATH) return std::wstring();
 
-  std::wstring ts = TrimChar(std::wstring(szAppData, length), L' ');
-  if (ts.empty()) return std::wstring();
-  const DWORD attributes = ::GetFileAttributesW(ts.c_str());
+  std::wstring folder = TrimChar(std::wstring(appData, length), L' ');
+  if (folder.empty()) return std::wstring();
+  const DWORD attributes = ::GetFileAttributesW(folder.c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) return std::wstring();
-  return ts;
+  return folder;
 }
 
 // The Windows directory, or empty when it cannot be read into MAX_PATH

@@ -1,7 +1,7 @@
 #include "config/settings_file.h"
 
-#include "config/fixed_names.h"
 #include "base/path_helpers.h"
+#include "config/fixed_names.h"
 
 namespace kiv {
 

@@ -8,9 +8,9 @@ void CallArgList::Add(uint16_t typeCode, void* valuePtr) { args_.push_back(CallA
 
 bool CallArgList::Encode(void* buffer, uint32_t& size) const {
   try {
-    ValueStream in_stream(buffer, size, STREAM_WRITE);
-    for (const CallArg& it : args_) in_stream.WriteArg(it);
-    size = in_stream.BytesUsed();
+    ValueStream writer(buffer, size, STREAM_WRITE);
+    for (const CallArg& it : args_) writer.WriteArg(it);
+    size = writer.BytesUsed();
     return true;
   } catch (const StreamError& e) {
     (void)e;
@@ -20,8 +20,8 @@ bool CallArgList::Encode(void* buffer, uint32_t& size) const {
 
 bool CallArgList::Decode(const void* buffer, uint32_t size) const {
   try {
-    ValueStream out_stream(buffer, size);
-    for (const CallArg& it : args_) out_stream.ReadArg(it);
+    ValueStream reader(buffer, size);
+    for (const CallArg& it : args_) reader.ReadArg(it);
     return true;
   } catch (const StreamError& e) {
     (void)e;

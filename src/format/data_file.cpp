@@ -4,17 +4,17 @@ namespace kiv {
 
 DataFileResult DecodeDataFile(const uint8_t* bytes, uint32_t count,
                               const std::function<void(ValueStream&)>& payload) {
-  ValueStream out_stream(bytes, count < DATA_FILE_READ_LIMIT ? count : DATA_FILE_READ_LIMIT);
-  uint32_t magic_num = 0;
+  ValueStream reader(bytes, count < DATA_FILE_READ_LIMIT ? count : DATA_FILE_READ_LIMIT);
+  uint32_t magic = 0;
   try {
-    out_stream.ReadUInt32(magic_num);
+    reader.ReadUInt32(magic);
   } catch (const StreamError& e) {
     (void)e;
     return DataFileResult::kNotDataFile;
   }
-  if (magic_num != DATA_FILE_MAGIC) return DataFileResult::kNotDataFile;
+  if (magic != DATA_FILE_MAGIC) return DataFileResult::kNotDataFile;
   try {
-    payload(out_stream);
+    payload(reader);
   } catch (const StreamError& e) {
     (void)e;
     return DataFileResult::kTruncated;
@@ -24,10 +24,10 @@ DataFileResult DecodeDataFile(const uint8_t* bytes, uint32_t count,
 
 std::vector<uint8_t> EncodeDataFile(const std::function<void(ValueStream&)>& payload) {
   std::vector<uint8_t> bytes(DATA_FILE_READ_LIMIT);
-  ValueStream in_stream(bytes.data(), DATA_FILE_READ_LIMIT, STREAM_WRITE);
-  in_stream.WriteUInt32(DATA_FILE_MAGIC);
-  payload(in_stream);
-  bytes.resize(in_stream.BytesUsed());
+  ValueStream writer(bytes.data(), DATA_FILE_READ_LIMIT, STREAM_WRITE);
+  writer.WriteUInt32(DATA_FILE_MAGIC);
+  payload(writer);
+  bytes.resize(writer.BytesUsed());
   return bytes;
 }
 

@@ -1,6 +1,6 @@
 #include "format/object_names.h"
 
-#include "base/path_fold.h"
+#include "base/normalize_path.h"
 
 namespace kiv {
 namespace {
@@ -34,7 +34,7 @@ const wchar_t* RoleName(ObjectRole role) {
 
 uint64_t HashPlatformPath(const std::wstring& platformPath) {
   uint64_t hash = kFnvOffsetBasis;
-  for (wchar_t c : FoldPath(platformPath)) {
+  for (wchar_t c : NormalizePath(platformPath)) {
     uint32_t cp = static_cast<uint32_t>(c);
     if (cp > 0xFFFF) {  // wchar_t is 32 bits wide outside Windows
       cp -= 0x10000;

@@ -7,10 +7,10 @@
 // ROLE is one of PlatformMutex, CallLock, RequestEvent, ResponseEvent,
 // CallArea, ReadyEvent. HASH is 16 upper-case hexadecimal digits of the
 // 64-bit FNV-1a hash (offset basis 0xCBF29CE484222325, prime 0x100000001B3)
-// over the UTF-16LE bytes (low byte first) of FoldPath(platform path). PID is
-// the process id in decimal. Every spelling of a path that differs only in
-// ASCII letter case or in '/' against '\' gives the same names; any path,
-// the empty one too, gives a valid name of under 64 characters with no
+// over the UTF-16LE bytes (low byte first) of NormalizePath(platform path).
+// PID is the process id in decimal. Every spelling of a path that differs
+// only in ASCII letter case or in '/' against '\' gives the same names; any
+// path, the empty one too, gives a valid name of under 64 characters with no
 // backslash, in the session's default namespace.
 
 #include <cstdint>
@@ -27,7 +27,7 @@ enum class ObjectRole {
   kReadyEvent,
 };
 
-// The hash of the folded path, as used in the names.
+// The hash of the normalised path, as used in the names.
 uint64_t HashPlatformPath(const std::wstring& platformPath);
 
 std::wstring MakeObjectName(ObjectRole role, const std::wstring& platformPath);

@@ -4,11 +4,11 @@
 #include <string>
 #include <vector>
 
-#include "base/file_reader.h"
 #include "base/ansi_text.h"
+#include "base/file_reader.h"
+#include "base/path_helpers.h"
 #include "config/fixed_names.h"
 #include "config/ini_document.h"
-#include "base/path_helpers.h"
 #include "config/settings_file.h"
 #include "config/use_kiv_file.h"
 #include "packages/package_selection.h"
@@ -20,23 +20,23 @@ namespace {
 // directory is unknown: a bare file name would name a file in the current
 // directory, which is not beside the library.
 std::wstring BesideLibrary(const std::wstring& moduleFullPath, const std::wstring& fileName) {
-  const std::wstring curModuleDir = GetParentDir(moduleFullPath.c_str());
-  if (curModuleDir.empty()) return std::wstring();
-  return curModuleDir + fileName;
+  const std::wstring libraryDir = GetParentDir(moduleFullPath.c_str());
+  if (libraryDir.empty()) return std::wstring();
+  return libraryDir + fileName;
 }
 
 // The executable beside the library, recorded in trace when there is one.
 bool FindBesideLibrary(const LocationInputs& inputs, std::wstring& platformPath, LocationTrace::Step step) {
-  const std::wstring tsCurDirPlatFormFullPath = BesideLibrary(inputs.moduleFullPath, GetPlatformExeName());
-  const bool exists = IsExistingFile(tsCurDirPlatFormFullPath);
+  const std::wstring besideExePath = BesideLibrary(inputs.moduleFullPath, GetPlatformExeName());
+  const bool exists = IsExistingFile(besideExePath);
   if (inputs.trace != nullptr) {
     inputs.trace->besideExeLooked = true;
-    inputs.trace->besideExePath = tsCurDirPlatFormFullPath;
+    inputs.trace->besideExePath = besideExePath;
     inputs.trace->besideExeExists = exists;
     if (exists) inputs.trace->decidedBy = step;
   }
   if (!exists) return false;
-  platformPath = tsCurDirPlatFormFullPath;
+  platformPath = besideExePath;
   return true;
 }
 
@@ -76,30 +76,30 @@ bool ReadStoredPlatformPathFor(const std::wstring& moduleFullPath, std::wstring&
   auto note = [trace](UseKivState state) {
     if (trace != nullptr) trace->useKiv = state;
   };
-  const std::wstring tsUseKivFileFullPath = BesideLibrary(moduleFullPath, GetUseKivFileName());
-  if (trace != nullptr) trace->useKivFilePath = tsUseKivFileFullPath;
-  if (tsUseKivFileFullPath.empty()) return false;
-  if (!IsExistingFile(tsUseKivFileFullPath)) {
+  const std::wstring useKivFilePath = BesideLibrary(moduleFullPath, GetUseKivFileName());
+  if (trace != nullptr) trace->useKivFilePath = useKivFilePath;
+  if (useKivFilePath.empty()) return false;
+  if (!IsExistingFile(useKivFilePath)) {
     note(UseKivState::kNoFile);
     return false;
   }
 
   // Opened by its wide path: a folder name outside the ANSI code page has
   // no narrow spelling that opens it.
-  std::vector<uint8_t> buf;
-  if (!ReadFileBytes(tsUseKivFileFullPath, buf, DATA_FILE_READ_LIMIT)) {
+  std::vector<uint8_t> bytes;
+  if (!ReadFileBytes(useKivFilePath, bytes, DATA_FILE_READ_LIMIT)) {
     note(UseKivState::kCannotOpen);
     return false;
   }
 
-  std::string tsStoredPlatformFullPath;
+  std::string storedPath;
   const DataFileResult decoded =
-      DecodeUseKivFile(buf.data(), static_cast<uint32_t>(buf.size()), tsStoredPlatformFullPath);
+      DecodeUseKivFile(bytes.data(), static_cast<uint32_t>(bytes.size()), storedPath);
   if (decoded != DataFileResult::kComplete) {
     note(decoded == DataFileResult::kNotDataFile ? UseKivState::kNotDataFile : UseKivState::kTruncated);
     return false;
   }
-  platformPath = AnsiToWide(tsStoredPlatformFullPath);
+  platformPath = AnsiToWide(storedPath);
   const bool exists = IsExistingFile(platformPath);
   if (trace != nullptr) {
     trace->useKiv = UseKivState::kDecoded;

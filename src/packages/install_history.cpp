@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "packages/normalize_path.h"
+#include "base/normalize_path.h"
 
 namespace kiv {
 namespace {
@@ -34,49 +34,49 @@ DataFileResult DecodeInstallHistory(const uint8_t* bytes, uint32_t count, KivInf
     env.trace(event);
   };
 
-  const DataFileResult result = DecodeDataFile(bytes, count, [&](ValueStream& out_stream) {
+  const DataFileResult result = DecodeDataFile(bytes, count, [&](ValueStream& reader) {
     auto at = [&](const char* name) {
       field = name;
-      fieldOffset = out_stream.BytesUsed();
+      fieldOffset = reader.BytesUsed();
     };
-    uint32_t kiv_installed_count = 0;
+    uint32_t recordCount = 0;
     at("count");
-    out_stream.ReadUInt32(kiv_installed_count);
+    reader.ReadUInt32(recordCount);
 
-    for (recordIndex = 0; recordIndex < kiv_installed_count; ++recordIndex) {
-      const uint32_t recordOffset = out_stream.BytesUsed();
-      std::string strDstPath;
+    for (recordIndex = 0; recordIndex < recordCount; ++recordIndex) {
+      const uint32_t recordOffset = reader.BytesUsed();
+      std::string dstPath;
       at("dstPath");
-      out_stream.ReadString(strDstPath);
-      const std::wstring destination = NormalizePath(env.toWide(strDstPath));
+      reader.ReadString(dstPath);
+      const std::wstring destination = NormalizePath(env.toWide(dstPath));
 
-      std::string strDesVersion;
+      std::string desVersion;
       uint32_t ownedModuleFlag = 0;
-      uint32_t kiv_src_count = 0;
+      uint32_t srcCount = 0;
       at("version");
-      out_stream.ReadString(strDesVersion);
+      reader.ReadString(desVersion);
       at("ownedModuleFlag");
-      out_stream.ReadUInt32(ownedModuleFlag);
+      reader.ReadUInt32(ownedModuleFlag);
       at("srcCount");
-      out_stream.ReadUInt32(kiv_src_count);
+      reader.ReadUInt32(srcCount);
 
-      KivInfo one_kiv_info;
-      one_kiv_info.desVersion = env.toWide(strDesVersion);
-      one_kiv_info.ownedModuleFlag = ownedModuleFlag;
-      for (uint32_t i = 0; i < kiv_src_count; ++i) {
-        std::string strSrcPath;
+      KivInfo info;
+      info.desVersion = env.toWide(desVersion);
+      info.ownedModuleFlag = ownedModuleFlag;
+      for (uint32_t i = 0; i < srcCount; ++i) {
+        std::string srcPath;
         at("srcPath");
-        out_stream.ReadString(strSrcPath);
-        std::wstring source = NormalizePath(env.toWide(strSrcPath));
+        reader.ReadString(srcPath);
+        std::wstring source = NormalizePath(env.toWide(srcPath));
         if (env.fileExists(source)) {
-          one_kiv_info.srcPaths.insert(std::move(source));
+          info.srcPaths.insert(std::move(source));
         } else {
           trace(Kind::kSourceLeftOut, recordIndex, recordOffset, "", source);
         }
       }
 
       if (env.fileExists(destination)) {
-        kivMap[destination] = std::move(one_kiv_info);
+        kivMap[destination] = std::move(info);
         trace(Kind::kRecordStored, recordIndex, recordOffset, "", destination);
       } else {
         trace(Kind::kRecordDropped, recordIndex, recordOffset, "", destination);
@@ -88,18 +88,18 @@ DataFileResult DecodeInstallHistory(const uint8_t* bytes, uint32_t count, KivInf
   return result;
 }
 
-void WriteHistoryRecord(ValueStream& in_stream, const HistoryRecord& record) {
-  in_stream.WriteString(record.dstPath);
-  in_stream.WriteString(record.version);
-  in_stream.WriteUInt32(record.ownedModuleFlag);
-  in_stream.WriteUInt32(CountOf(record.srcPaths.size()));
-  for (const std::string& source : record.srcPaths) in_stream.WriteString(source);
+void WriteHistoryRecord(ValueStream& writer, const HistoryRecord& record) {
+  writer.WriteString(record.dstPath);
+  writer.WriteString(record.version);
+  writer.WriteUInt32(record.ownedModuleFlag);
+  writer.WriteUInt32(CountOf(record.srcPaths.size()));
+  for (const std::string& source : record.srcPaths) writer.WriteString(source);
 }
 
 std::vector<uint8_t> EncodeInstallHistory(const std::vector<HistoryRecord>& records) {
-  return EncodeDataFile([&records](ValueStream& in_stream) {
-    in_stream.WriteUInt32(CountOf(records.size()));
-    for (const HistoryRecord& record : records) WriteHistoryRecord(in_stream, record);
+  return EncodeDataFile([&records](ValueStream& writer) {
+    writer.WriteUInt32(CountOf(records.size()));
+    for (const HistoryRecord& record : records) WriteHistoryRecord(writer, record);
   });
 }
 

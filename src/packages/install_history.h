@@ -21,7 +21,7 @@
 //
 // Decoding, record by record:
 // - paths are converted to UTF-16 first and normalised after that
-//   (packages/normalize_path.h);
+//   (base/normalize_path.h);
 // - a source that does not exist is left out, a repeated one kept once;
 // - a record whose destination does not exist is read completely and
 //   dropped, so the next record starts at the right place;
@@ -84,7 +84,7 @@ struct HistoryRecord {
 };
 
 // One record, at the stream's position.
-void WriteHistoryRecord(ValueStream& in_stream, const HistoryRecord& record);
+void WriteHistoryRecord(ValueStream& writer, const HistoryRecord& record);
 
 // The whole file. Throws StreamError when it would exceed
 // DATA_FILE_READ_LIMIT bytes.

@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "base/file_reader.h"
 #include "base/ansi_text.h"
+#include "base/file_reader.h"
 #include "base/path_helpers.h"
 #include "packages/install_history.h"
 
@@ -12,8 +12,8 @@ namespace kiv {
 
 void ReadKivInfoFile(KivInfoMap& kivMap, const std::wstring& path) {
   if (!IsExistingFile(path)) return;
-  std::vector<uint8_t> buf;
-  if (!ReadFileBytes(path, buf, DATA_FILE_READ_LIMIT)) return;
+  std::vector<uint8_t> bytes;
+  if (!ReadFileBytes(path, bytes, DATA_FILE_READ_LIMIT)) return;
 
   HistoryDecodeEnv env;
   // A decoded path with an embedded NUL would be tested only up to the NUL
@@ -22,7 +22,7 @@ void ReadKivInfoFile(KivInfoMap& kivMap, const std::wstring& path) {
     return candidate.find(L'\0') == std::wstring::npos && IsExistingFile(candidate);
   };
   env.toWide = [](const std::string& text) { return AnsiToWide(text); };
-  DecodeInstallHistory(buf.data(), static_cast<uint32_t>(buf.size()), kivMap, env);
+  DecodeInstallHistory(bytes.data(), static_cast<uint32_t>(bytes.size()), kivMap, env);
 }
 
 }  // namespace kiv

@@ -1,16 +1,16 @@
 // The part of the package selection that needs no file system: finding the
 // reference version among the recorded sources and choosing the best record.
 
-#include "packages/normalize_path.h"
+#include "base/normalize_path.h"
 #include "packages/package_selection.h"
 #include "packages/version.h"
 
 namespace kiv {
 
 bool FindVersionBySource(const KivInfoMap& kivMap, const std::wstring& exePath, std::wstring& version) {
-  const std::wstring src_exe_full_path = NormalizePath(exePath);
+  const std::wstring source = NormalizePath(exePath);
   for (const auto& entry : kivMap) {
-    if (entry.second.srcPaths.count(src_exe_full_path) != 0) {
+    if (entry.second.srcPaths.count(source) != 0) {
       version = entry.second.desVersion;
       return true;
     }
@@ -31,9 +31,9 @@ KivInfoMap::const_iterator ChooseInstalledPackage(const KivInfoMap& kivMap, uint
   for (auto it = kivMap.begin(); it != kivMap.end(); ++it) {
     const KivInfo& info = it->second;
     const bool componentsCovered = (info.ownedModuleFlag & moduleMask) == moduleMask;
-    int32_t version_result = 0;
-    const bool versionComparable = CompareVersions(info.desVersion, referenceVersion, version_result);
-    const bool notOlder = versionComparable && version_result >= 0;
+    int32_t againstReference = 0;
+    const bool versionComparable = CompareVersions(info.desVersion, referenceVersion, againstReference);
+    const bool notOlder = versionComparable && againstReference >= 0;
     const bool qualifies = componentsCovered && notOlder;
     if (trace != nullptr) {
       SelectionTrace::Record record;
@@ -53,8 +53,8 @@ KivInfoMap::const_iterator ChooseInstalledPackage(const KivInfoMap& kivMap, uint
     }
     // Only a strictly newer version displaces the best so far, so among equal
     // versions the first key stays.
-    int32_t result = 0;
-    if (CompareVersions(info.desVersion, max->second.desVersion, result) && result > 0) max = it;
+    int32_t againstBest = 0;
+    if (CompareVersions(info.desVersion, max->second.desVersion, againstBest) && againstBest > 0) max = it;
   }
   if (trace != nullptr && max != kivMap.end()) trace->chosenKey = max->first;
   return max;

@@ -1,10 +1,10 @@
 #include "packages/package_selection.h"
 
+#include "base/path_helpers.h"
 #include "config/component_mask.h"
 #include "config/fixed_names.h"
 #include "config/install_data_dir.h"
 #include "config/installation_lock.h"
-#include "base/path_helpers.h"
 #include "packages/file_version.h"
 #include "packages/install_history_file.h"
 
@@ -26,14 +26,14 @@ bool ReadHistoryAndSelect(const std::wstring& moduleFullPath, const std::wstring
 bool SelectInstalledPlatformFromMap(const KivInfoMap& kivMap, const std::wstring& moduleFullPath,
                                     std::wstring& platformPath, SelectionTrace* trace) {
   const uint32_t moduleMask = GetComponentMaskOfModule(moduleFullPath);
-  const std::wstring tsCurKivDir = GetDirOfPath(moduleFullPath.c_str());
-  const std::wstring tsCurExeFullPath = tsCurKivDir + GetPlatformExeName();
+  const std::wstring libraryDir = GetDirOfPath(moduleFullPath.c_str());
+  const std::wstring besideExePath = libraryDir + GetPlatformExeName();
 
-  std::wstring tskivVersion;
-  const bool found = FindVersionBySource(kivMap, tsCurExeFullPath, tskivVersion);
-  const bool besideExeExists = IsExistingFile(tsCurExeFullPath);
+  std::wstring referenceVersion;
+  const bool found = FindVersionBySource(kivMap, besideExePath, referenceVersion);
+  const bool besideExeExists = IsExistingFile(besideExePath);
   if (trace != nullptr) {
-    trace->besideExePath = tsCurExeFullPath;
+    trace->besideExePath = besideExePath;
     trace->besideExeExists = besideExeExists;
     trace->referenceFromSources = !besideExeExists && found;
     trace->moduleMask = moduleMask;
@@ -44,12 +44,12 @@ bool SelectInstalledPlatformFromMap(const KivInfoMap& kivMap, const std::wstring
   }
   // The copy beside the library outranks what the history says it was.
   if (besideExeExists) {
-    tskivVersion = GetFileVersionString(tsCurExeFullPath, L'.');
+    referenceVersion = GetFileVersionString(besideExePath, L'.');
   } else if (!found) {
     return false;
   }
 
-  const auto max = ChooseInstalledPackage(kivMap, moduleMask, tskivVersion, trace);
+  const auto max = ChooseInstalledPackage(kivMap, moduleMask, referenceVersion, trace);
   if (max == kivMap.end()) return false;
   // A best package whose executable has gone since the history was read ends
   // the selection: the next best is not tried.
@@ -65,11 +65,9 @@ bool SelectInstalledPlatformFor(const std::wstring& moduleFullPath, const std::w
   // Taken before the installation data directory is determined, and held
   // until the choice is known.
   InstallationLock installation;
-  if (!historyFilePath.empty())
-    return ReadHistoryAndSelect(moduleFullPath, historyFilePath, platformPath, trace);
-  const std::wstring tsKivInstallDstDir = GetKivInstallDstDir();
-  const std::wstring tsKivInStallHistoryFileFullPath = GetKivInstallHistoryFilePath(tsKivInstallDstDir);
-  return ReadHistoryAndSelect(moduleFullPath, tsKivInStallHistoryFileFullPath, platformPath, trace);
+  const std::wstring historyFile =
+      historyFilePath.empty() ? GetKivInstallHistoryFilePath(GetKivInstallDstDir()) : historyFilePath;
+  return ReadHistoryAndSelect(moduleFullPath, historyFile, platformPath, trace);
 }
 
 bool SelectInstalledPlatform(std::wstring& platformPath) {

@@ -4,7 +4,6 @@
 #include "config/fixed_names.h"
 #include "location/platform_location.h"
 #include "kivclient.h"
-#include "channel/channel_objects.h"
 #include "session/platform_process.h"
 
 namespace kiv {
@@ -27,72 +26,48 @@ NamedMutex& SessionGuard() {
 
 ClientSession::ClientSession() { Initialize(); }
 
-ClientSession::~ClientSession() { Close(); }
-
 bool ClientSession::Initialize() {
-  if (initialized) return true;
+  if (channel_) return true;
 
   const std::wstring presenceName = MakePresenceMutexName(::GetCurrentProcessId());
-  hPresenceMutex.reset(::CreateMutexW(nullptr, FALSE, presenceName.c_str()));
-  if (!hPresenceMutex) return false;
+  presenceMutex_.reset(::CreateMutexW(nullptr, FALSE, presenceName.c_str()));
+  if (!presenceMutex_) return false;
 
   PreparePlatformPath();
 
-  const std::wstring callLockName = MakeCallLockName(platformPath);
-  callLock = std::make_unique<NamedMutex>(NamedMutex::CREATE, callLockName.c_str());
-  if (callLock->handle() == nullptr) {
-    callLock.reset();
+  const std::wstring callLockName = MakeCallLockName(platformPath_);
+  callLock_.emplace(NamedMutex::CREATE, callLockName.c_str());
+  if (callLock_->handle() == nullptr) {
+    callLock_.reset();
     return false;
   }
 
-  hRequestEvent = CreateRequestEvent(platformPath);
-  if (!hRequestEvent) return false;
-  hResponseEvent = CreateResponseEvent(platformPath);
-  if (!hResponseEvent) return false;
-  callAreaView = CreateCallArea(platformPath, hCallAreaMapping);
-  if (!callAreaView) return false;
-
-  CallChannel fields;
-  AttachCallArea(fields, callAreaView.get());
-  pCommandStatus = fields.commandStatus;
-  pDataSize = fields.dataSize;
-  pData = fields.data;
-  dataCapacity = static_cast<int32_t>(CALL_DATA_CAPACITY);
-
-  initialized = true;
-  return true;
+  channel_ = CallChannel::Open(platformPath_);
+  return channel_.has_value();
 }
 
 void ClientSession::PreparePlatformPath() {
   // Whatever the decision leaves, even an empty path, names every object.
-  DecidePlatformPath(platformPath);
-  platformMutexName = MakePlatformMutexName(platformPath);
+  DecidePlatformPath(platformPath_);
+  platformMutexName_ = MakePlatformMutexName(platformPath_);
 }
 
-CallChannel ClientSession::Channel() const {
-  CallChannel channel;
-  channel.callLock = callLock.get();
-  channel.requestEvent = hRequestEvent.get();
-  channel.responseEvent = hResponseEvent.get();
-  channel.commandStatus = pCommandStatus;
-  channel.dataSize = pDataSize;
-  channel.data = pData;
-  channel.dataCapacity = static_cast<uint32_t>(dataCapacity);
-  channel.platformMutexName = platformMutexName.c_str();
-  channel.answerSliceMs = GetSessionTimings().answerSliceMs;
-  return channel;
+// The answer slice is read at every exchange, so the test hook applies to a
+// session that already exists.
+ExchangeTerms ClientSession::Terms() {
+  return ExchangeTerms{*callLock_, platformMutexName_.c_str(), GetSessionTimings().answerSliceMs};
 }
 
 uint32_t ClientSession::Connect() {
-  if (!initialized) return static_cast<uint32_t>(CLIENT_E_NOT_INITIALIZED);
+  if (!channel_) return static_cast<uint32_t>(CLIENT_E_NOT_INITIALIZED);
 
   // Held across the start-and-wait loop and command 0, so no exchange with
   // this platform, from any client process, runs before it is ready; Call
   // takes the lock once more, which the owning thread may.
-  NamedMutexLock hold(*callLock);
-  if (hold.acquiredAbandoned()) DropAbandonedAnswer(Channel());
+  NamedMutexLock hold(*callLock_);
+  if (hold.acquiredAbandoned()) DropAbandonedAnswer(*channel_, Terms());
 
-  UniqueHandle readyEvent = CreateReadyEvent(platformPath);
+  UniqueHandle readyEvent = CreateReadyEvent(platformPath_);
   if (!readyEvent) return static_cast<uint32_t>(CLIENT_E_READY_EVENT);
 
   const SessionTimings timings = GetSessionTimings();
@@ -100,12 +75,12 @@ uint32_t ClientSession::Connect() {
   for (uint32_t tries = 0; tries < timings.readyTries; ++tries) {
     // A platform that holds its mutex but is not yet ready is waited for,
     // never started a second time.
-    if (!IsPlatformMutexPresent(platformMutexName.c_str())) {
+    if (!IsPlatformMutexPresent(platformMutexName_.c_str())) {
       // A request signalled for a platform that has gone (by a client that
       // ended while waiting) would reach the new one as if just sent, and its
       // answer would land in the middle of command 0.
-      ::ResetEvent(hRequestEvent.get());
-      StartPlatformProcess(platformPath, kPlatformStartParameter, 0);
+      ::ResetEvent(channel_->RequestEvent());
+      StartPlatformProcess(platformPath_, kPlatformStartParameter, 0);
     }
     if (::WaitForSingleObject(readyEvent.get(), timings.readyWaitMs) == WAIT_OBJECT_0) {
       ready = true;
@@ -123,32 +98,19 @@ uint32_t ClientSession::Connect() {
   inputs.Add(ARG_INT32, &threadId);
   CallArgList outputs;
   outputs.Add(ARG_INT32, &result);
-  outputs.Add(ARG_INT32, &sessionValue);
+  outputs.Add(ARG_INT32, &sessionValue_);
   if (!Call(CMD_CONNECT, inputs, outputs)) return static_cast<uint32_t>(CLIENT_E_CALL_FAILED);
   return static_cast<uint32_t>(result);
 }
 
 bool ClientSession::Call(int32_t command, const CallArgList& inputs, const CallArgList& outputs) {
-  if (!initialized) return false;
-  return ExchangeCall(Channel(), command, inputs, outputs);
+  if (!channel_) return false;
+  return ExchangeCall(*channel_, Terms(), command, inputs, outputs);
 }
 
 bool ClientSession::IsPlatformAlive() {
-  if (!initialized) return false;
-  return IsPlatformAliveOn(Channel());
-}
-
-void ClientSession::Close() {
-  callAreaView.reset();
-  pCommandStatus = nullptr;
-  pDataSize = nullptr;
-  pData = nullptr;
-  hCallAreaMapping.reset();
-  hResponseEvent.reset();
-  hRequestEvent.reset();
-  callLock.reset();
-  hPresenceMutex.reset();
-  initialized = false;
+  if (!channel_) return false;
+  return IsPlatformAliveOn(*channel_, Terms());
 }
 
 void AcquireSession() {

@@ -12,13 +12,14 @@
 #include <windows.h>
 
 #include <cstdint>
-#include <memory>
+#include <optional>
 #include <string>
 
-#include "base/unique_handle.h"
-#include "format/call_arg_list.h"
-#include "channel/call_transport.h"
 #include "base/named_mutex.h"
+#include "base/unique_handle.h"
+#include "channel/call_channel.h"
+#include "channel/call_transport.h"
+#include "format/call_arg_list.h"
 
 namespace kiv {
 
@@ -34,10 +35,12 @@ struct SessionTimings {
 const SessionTimings& GetSessionTimings();
 void SetSessionTimingsForTesting(const SessionTimings& timings);
 
+// The destructor releases the channel (view, mapping, response event,
+// request event), then the call lock, then the presence mutex: the members
+// are declared in the reverse order, and a new one must keep to it.
 class ClientSession {
  public:
   ClientSession();  // runs Initialize; a failure only leaves it uninitialised
-  ~ClientSession();
   ClientSession(const ClientSession&) = delete;
   ClientSession& operator=(const ClientSession&) = delete;
 
@@ -48,31 +51,21 @@ class ClientSession {
   uint32_t Connect();
   bool Call(int32_t command, const CallArgList& inputs, const CallArgList& outputs);
   bool IsPlatformAlive();
-  int32_t GetSessionValue() const { return sessionValue; }
-  // Releases every channel object: view, mapping, response event, request
-  // event, call lock, presence mutex, in that order.
-  void Close();
+  int32_t GetSessionValue() const { return sessionValue_; }
 
-  bool IsInitialized() const { return initialized; }
-  const std::wstring& PlatformPath() const { return platformPath; }
+  bool IsInitialized() const { return channel_.has_value(); }
+  const std::wstring& PlatformPath() const { return platformPath_; }
 
  private:
-  CallChannel Channel() const;
+  ExchangeTerms Terms();
 
-  bool initialized = false;
-  UniqueHandle hPresenceMutex;
-  std::wstring platformPath;
-  std::wstring platformMutexName;
-  std::unique_ptr<NamedMutex> callLock;
-  UniqueHandle hRequestEvent;
-  UniqueHandle hResponseEvent;
-  UniqueHandle hCallAreaMapping;
-  UniqueMappedView callAreaView;
-  volatile int32_t* pCommandStatus = nullptr;
-  volatile uint32_t* pDataSize = nullptr;
-  uint8_t* pData = nullptr;
-  int32_t dataCapacity = 0;
-  int32_t sessionValue = 0;
+  std::wstring platformPath_;
+  std::wstring platformMutexName_;
+  UniqueHandle presenceMutex_;
+  std::optional<NamedMutex> callLock_;
+  // Present exactly when the session is initialised.
+  std::optional<CallChannel> channel_;
+  int32_t sessionValue_ = 0;
 };
 
 // Process-wide session state, guarded by SessionGuard(), which is made on

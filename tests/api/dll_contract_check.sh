@@ -2,25 +2,33 @@
 # Checks what a loader and an application see of a built binary, from its
 # PE headers as objdump -p prints them:
 #
-#   dll_contract_check.sh OBJDUMP BINARY library|program
+#   dll_contract_check.sh OBJDUMP BINARY library EXPORT...
+#   dll_contract_check.sh OBJDUMP BINARY program
 #
 # Both kinds: a 32-bit (PE32) i386 image that imports Windows system DLLs
 # only, never the compiler's runtime DLLs (libstdc++, libgcc, winpthread).
-# library: also a DLL exporting exactly the ten functions of the public
-# header under their plain names (no stdcall "@N" decoration, no leading
-# underscore, no extra or ordinal-only entries), carrying a version resource.
-# program: also not a DLL.
+# library: also a DLL exporting exactly the EXPORT names (the build passes
+# those of src/api/exports.cmake) as they are written (no stdcall "@N"
+# decoration, no leading underscore, no extra or ordinal-only entries),
+# carrying a version resource. program: also not a DLL.
 #
 # Prints every fault found and exits 1 when there is one.
 set -uo pipefail
 
-if [ $# -ne 3 ] || { [ "$3" != library ] && [ "$3" != program ]; }; then
-  echo "usage: $0 OBJDUMP BINARY library|program" >&2
+usage() {
+  echo "usage: $0 OBJDUMP BINARY library EXPORT... | OBJDUMP BINARY program" >&2
   exit 2
-fi
+}
+[ $# -ge 3 ] || usage
 objdump=$1
 binary=$2
 kind=$3
+shift 3
+case "$kind" in
+  library) [ $# -gt 0 ] || usage ;;
+  program) [ $# -eq 0 ] || usage ;;
+  *) usage ;;
+esac
 name=$(basename "$binary")
 
 if [ ! -f "$binary" ]; then
@@ -66,19 +74,18 @@ while IFS= read -r dll; do
 done <<<"$imports"
 
 if [ "$kind" = library ]; then
-  expected=$(printf '%s\n' ClientInit ClientUninit ClientIsPlatformAlive \
-    ClientCommand1 ClientCommand2 ClientCommand3 ClientCommand4 ClientCommand5 ClientCommand6 ClientCommand7 | sort)
+  expected=$(printf '%s\n' "$@" | sort)
   # Names are listed after "[Ordinal/Name Pointer] Table", one "[ i] name" a
   # line, up to the first empty line.
   exported=$(sed -n '/^\[Ordinal\/Name Pointer\] Table/,/^$/s/^\t\[ *[0-9]*\] //p' <<<"$headers" | sort)
   if [ "$exported" != "$expected" ]; then
     missing=$(comm -23 <(echo "$expected") <(echo "$exported") | tr '\n' ' ')
     extra=$(comm -13 <(echo "$expected") <(echo "$exported") | tr '\n' ' ')
-    fault "exported names differ from the public interface; missing: [${missing% }] unexpected: [${extra% }]"
+    fault "exported names differ from the export list; missing: [${missing% }] unexpected: [${extra% }]"
   fi
   address_entries=$(sed -n 's/^\tExport Address Table[[:space:]]*\([0-9a-fA-F]*\)$/\1/p' <<<"$headers" | head -1)
-  if [ -z "$address_entries" ] || [ $((16#$address_entries)) -ne 10 ]; then
-    fault "export address table has ${address_entries:-no} entries (hex), expected 10 (no ordinal-only exports)"
+  if [ -z "$address_entries" ] || [ $((16#$address_entries)) -ne $# ]; then
+    fault "export address table has ${address_entries:-no} entries (hex), expected $# (no ordinal-only exports)"
   fi
 
   if ! grep -Eq '^Entry 2 [0-9a-f]{8} [0-9a-f]*[1-9a-f][0-9a-f]* Resource Directory' <<<"$headers"; then

@@ -8,18 +8,17 @@
 
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <optional>
 #include <string>
 
-#include "harness/client_app_folder.h"
 #include "base/ansi_text.h"
 #include "config/fixed_names.h"
 #include "config/install_data_dir.h"
+#include "config/installation_lock.h"
+#include "harness/client_app_folder.h"
 #include "kivclient.h"
 #include "packages/install_history.h"
 #include "sample/client_library.h"
-#include "base/named_mutex.h"
 
 namespace kiv::test {
 namespace {
@@ -30,13 +29,9 @@ class MachineHistory {
  public:
   explicit MachineHistory(const std::vector<HistoryRecord>& records)
       : path_(GetKivInstallHistoryFilePath(GetKivInstallDstDir())) {
-    NamedMutex reg_mutex(NamedMutex::CREATE, GetRegMutexName().c_str());
-    NamedMutexLock lock(reg_mutex);
+    InstallationLock lock;
     std::error_code ec;
-    if (std::filesystem::is_regular_file(path_, ec)) {
-      std::ifstream in(path_, std::ios::binary);
-      saved_ = std::string(std::istreambuf_iterator<char>(in), {});
-    }
+    if (std::filesystem::is_regular_file(path_, ec)) saved_ = ReadWholeFile(path_);
     std::filesystem::create_directories(path_.parent_path());
     const std::vector<uint8_t> bytes = EncodeInstallHistory(records);
     std::ofstream out(path_, std::ios::binary | std::ios::trunc);
@@ -44,8 +39,7 @@ class MachineHistory {
     if (!out) throw std::runtime_error("cannot write the machine's install history");
   }
   ~MachineHistory() {
-    NamedMutex reg_mutex(NamedMutex::CREATE, GetRegMutexName().c_str());
-    NamedMutexLock lock(reg_mutex);
+    InstallationLock lock;
     std::error_code ec;
     if (saved_) {
       std::ofstream out(path_, std::ios::binary | std::ios::trunc);

@@ -39,7 +39,7 @@ TEST(MultiClient, ConcurrentProcessesAndThreadsEachGetTheirOwnAnswers) {
   std::vector<std::unique_ptr<ChildProcess>> clients;
   for (int i = 0; i < kProcesses; ++i) {
     clients.push_back(std::make_unique<ChildProcess>(
-        MultiClientProgram(),
+        HelperProgram(L"kiv_multi_client.exe"),
         std::vector<std::wstring>{app.path().wstring(), std::to_wstring(kThreadsPerProcess),
                                   std::to_wstring(kCommand1CallsPerThread)},
         outputs.path() / ("client" + std::to_string(i) + ".txt")));

@@ -5,11 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "base/unique_handle.h"
 #include "format/data_file.h"
 #include "format/value_stream.h"
 #include "harness/scratch_dir.h"
@@ -24,8 +27,8 @@ std::string AsText(const Bytes& bytes) { return std::string(bytes.begin(), bytes
 // Consecutive 32-bit counters, so that any shifted or repeated block shows.
 Bytes CounterBytes(uint32_t size) {
   Bytes bytes(size);
-  ValueStream in_stream(bytes.data(), size, STREAM_WRITE);
-  for (uint32_t i = 0; in_stream.BytesLeft() >= 4; ++i) in_stream.WriteUInt32(i);
+  ValueStream writer(bytes.data(), size, STREAM_WRITE);
+  for (uint32_t i = 0; writer.BytesLeft() >= 4; ++i) writer.WriteUInt32(i);
   return bytes;
 }
 
@@ -47,18 +50,108 @@ TEST(FileReaderTest, LoadsAtMostTheReadLimit) {
     const Bytes content = CounterBytes(c.fileSize);
     const auto path = scratch.WriteFile(std::string(c.name) + ".dat", AsText(content));
     Bytes buf(3, 0x11);
-    ASSERT_TRUE(ReadFileBytes(path.wstring(), buf, DATA_FILE_READ_LIMIT));
+    DWORD readError = ERROR_LOCK_VIOLATION;
+    ASSERT_TRUE(ReadFileBytes(path.wstring(), buf, DATA_FILE_READ_LIMIT, &readError));
+    EXPECT_EQ(readError, static_cast<DWORD>(ERROR_SUCCESS));
     ASSERT_EQ(buf.size(), c.loaded);
     EXPECT_TRUE(std::equal(buf.begin(), buf.end(), content.begin()));
   }
 }
 
-TEST(FileReaderTest, MissingFileOrFolderIsNotLoaded) {
+TEST(FileReaderTest, WhatCannotBeOpenedIsNotLoadedAndTheErrorTellsWhy) {
   test::ScratchDir scratch("kiv-reader");
+  std::filesystem::create_directories(scratch.path() / "folder");
+  scratch.WriteFile("present.dat", "bytes");
+  struct Case {
+    const char* name;
+    std::wstring path;
+    DWORD error;
+  };
+  const Case cases[] = {
+      {"missing file", scratch.dir() + L"absent.dat", ERROR_FILE_NOT_FOUND},
+      {"file below a missing folder", scratch.dir() + L"absent\\absent.dat", ERROR_PATH_NOT_FOUND},
+      {"directory", scratch.dir() + L"folder", ERROR_ACCESS_DENIED},
+      {"empty path", L"", ERROR_INVALID_NAME},
+      {"embedded NUL before an existing name", scratch.dir() + std::wstring(L"present.dat\0x", 13), ERROR_INVALID_NAME},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Bytes buf(3, 0x11);
+    ::SetLastError(ERROR_SUCCESS);
+    EXPECT_FALSE(ReadFileBytes(c.path, buf, DATA_FILE_READ_LIMIT));
+    EXPECT_EQ(::GetLastError(), c.error);
+    EXPECT_TRUE(buf.empty());
+  }
+}
+
+// Installers and the platform write the files the library reads; a reader
+// must get in beside any of them that lets readers in, and sees what they
+// wrote.
+TEST(FileReaderTest, OpensBesideHandlesThatLetReadersIn) {
+  test::ScratchDir scratch("kiv-reader");
+  struct Case {
+    const char* name;
+    DWORD access;
+    DWORD share;
+    bool opens;
+  };
+  const Case cases[] = {
+      {"held open for writing", GENERIC_WRITE, FILE_SHARE_READ, true},
+      {"held open for writing by a sharing writer", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, true},
+      {"held open for replacing", GENERIC_READ | DELETE, FILE_SHARE_READ | FILE_SHARE_DELETE, true},
+      {"held open exclusively", GENERIC_READ, 0, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::wstring path = scratch.WriteFile(std::string(c.name) + ".dat", "before").wstring();
+    UniqueFileHandle holder(
+        ::CreateFileW(path.c_str(), c.access, c.share, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    ASSERT_TRUE(holder) << "error " << ::GetLastError();
+    std::string expected = "before";
+    if ((c.access & GENERIC_WRITE) != 0) {
+      const char appended[] = " and after";
+      DWORD written = 0;
+      ::SetFilePointer(holder.get(), 0, nullptr, FILE_END);
+      ASSERT_TRUE(::WriteFile(holder.get(), appended, sizeof appended - 1, &written, nullptr));
+      expected += appended;
+    }
+
+    Bytes buf;
+    ::SetLastError(ERROR_SUCCESS);
+    EXPECT_EQ(ReadFileBytes(path, buf), c.opens);
+    if (c.opens) {
+      EXPECT_EQ(AsText(buf), expected);
+    } else {
+      EXPECT_EQ(::GetLastError(), static_cast<DWORD>(ERROR_SHARING_VIOLATION));
+    }
+  }
+}
+
+// A pipe whose writer leaves after its bytes stands for a file whose reading
+// fails part-way (a share that went away): what was read stays, and the
+// read error is reported apart from the open.
+TEST(FileReaderTest, ReadErrorKeepsWhatWasReadBeforeIt) {
+  const std::wstring pipeName =
+      L"\\\\.\\pipe\\kiv-reader-" + std::to_wstring(::GetCurrentProcessId()) + L"-" + std::to_wstring(::GetTickCount());
+  UniqueFileHandle server(::CreateNamedPipeW(pipeName.c_str(), PIPE_ACCESS_OUTBOUND, PIPE_TYPE_BYTE | PIPE_WAIT, 1,
+                                             4096, 4096, 0, nullptr));
+  ASSERT_TRUE(server) << "error " << ::GetLastError();
+  const Bytes content = CounterBytes(100000);
+  std::thread writer([&] {
+    if (!::ConnectNamedPipe(server.get(), nullptr) && ::GetLastError() != ERROR_PIPE_CONNECTED) return;
+    DWORD written = 0;
+    ::WriteFile(server.get(), content.data(), static_cast<DWORD>(content.size()), &written, nullptr);
+    ::FlushFileBuffers(server.get());
+    server.reset();
+  });
+
   Bytes buf;
-  EXPECT_FALSE(ReadFileBytes(scratch.dir() + L"absent.dat", buf, DATA_FILE_READ_LIMIT));
-  EXPECT_FALSE(ReadFileBytes(scratch.dir() + L"absent\\absent.dat", buf, DATA_FILE_READ_LIMIT));
-  EXPECT_FALSE(ReadFileBytes(L"", buf, DATA_FILE_READ_LIMIT));
+  DWORD readError = ERROR_SUCCESS;
+  const bool opened = ReadFileBytes(pipeName, buf, SIZE_MAX, &readError);
+  writer.join();
+  ASSERT_TRUE(opened);
+  EXPECT_EQ(readError, static_cast<DWORD>(ERROR_BROKEN_PIPE));
+  EXPECT_EQ(buf, content);
 }
 
 // Folder names outside the ANSI code page survive only a wide-path open.
@@ -69,7 +162,7 @@ TEST(FileReaderTest, OpensByWidePath) {
   if (!lossy) GTEST_SKIP() << "the ANSI code page can spell the folder name";
 
   test::ScratchDir scratch("kiv-reader");
-  const Bytes content = EncodeDataFile([](ValueStream& in_stream) { in_stream.WriteString("pinned"); });
+  const Bytes content = EncodeDataFile([](ValueStream& writer) { writer.WriteString("pinned"); });
   const auto path = scratch.WriteFile(std::filesystem::path(folder) / L"UseKiv.dat", AsText(content));
 
   Bytes buf;

@@ -8,8 +8,10 @@
 #include <string>
 #include <thread>
 
-#include "base/unique_handle.h"
+#include "base/module_path.h"
 #include "base/mutex_holder/mutex_holder.h"
+#include "base/path_helpers.h"
+#include "base/unique_handle.h"
 
 namespace kiv {
 namespace {
@@ -48,12 +50,9 @@ UniqueHandle NewEvent(const std::wstring& name) {
 class MutexHolderProcess {
  public:
   explicit MutexHolderProcess(const std::string& arguments) {
-    wchar_t szExe[MAX_PATH];
-    const DWORD length = ::GetModuleFileNameW(nullptr, szExe, MAX_PATH);
-    std::wstring tsExeDir(szExe, length);
-    tsExeDir.erase(tsExeDir.find_last_of(L"\\/") + 1);
     const std::string holderFile = KIV_MUTEX_HOLDER_FILE;
-    const std::wstring holderPath = tsExeDir + std::wstring(holderFile.begin(), holderFile.end());
+    const std::wstring holderPath =
+        GetDirOfPath(GetModulePath(nullptr).c_str()) + std::wstring(holderFile.begin(), holderFile.end());
     std::wstring commandLine = L"\"" + holderPath + L"\" " + std::wstring(arguments.begin(), arguments.end());
 
     STARTUPINFOW startup{};

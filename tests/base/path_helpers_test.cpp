@@ -10,8 +10,10 @@
 #include <string>
 #include <vector>
 
+#include "base/module_path.h"
 #include "base/unique_handle.h"
 #include "harness/scratch_dir.h"
+#include "probe_copy.h"
 
 namespace kiv {
 namespace {
@@ -19,28 +21,6 @@ namespace {
 // Stored before each call, to tell an untouched last-error code from one the
 // helper set.
 constexpr DWORD kLastErrorSentinel = 0x0BADF00D;
-
-std::wstring Narrow(const char* text) { return std::wstring(text, text + std::char_traits<char>::length(text)); }
-
-// The long form of a path, so that a short 8.3 spelling of the temporary
-// folder cannot make equal paths differ.
-std::wstring LongPath(const std::wstring& path) {
-  std::vector<wchar_t> buffer(32768);
-  const DWORD length = ::GetLongPathNameW(path.c_str(), buffer.data(), static_cast<DWORD>(buffer.size()));
-  if (length == 0 || length >= buffer.size()) return path;
-  return std::wstring(buffer.data(), length);
-}
-
-bool SamePathIgnoringCase(const std::wstring& a, const std::wstring& b) {
-  const std::wstring longA = LongPath(a), longB = LongPath(b);
-  return ::CompareStringOrdinal(longA.c_str(), -1, longB.c_str(), -1, TRUE) == CSTR_EQUAL;
-}
-
-std::wstring ExePath() {
-  wchar_t szPath[MAX_PATH];
-  const DWORD length = ::GetModuleFileNameW(nullptr, szPath, MAX_PATH);
-  return std::wstring(szPath, length);
-}
 
 TEST(PathHelpersTest, DirectoryOfAPath) {
   enum Helper { kDirOfPath, kParentDir };
@@ -131,7 +111,7 @@ TEST(PathHelpersTest, IsExistingFileMeansAFileThatIsNotADirectory) {
 }
 
 TEST(PathHelpersTest, ModuleOfTheTestProgramIsTheProgram) {
-  const std::wstring exePath = ExePath();
+  const std::wstring exePath = GetModulePath(nullptr);
   ASSERT_FALSE(exePath.empty());
   EXPECT_EQ(GetModuleFullPath(), exePath);
   const std::wstring moduleDir = GetModuleDir();
@@ -139,31 +119,38 @@ TEST(PathHelpersTest, ModuleOfTheTestProgramIsTheProgram) {
 }
 
 // The helpers inside a DLL must name the DLL, wherever it was loaded from,
-// and not the program that loaded it.
+// and not the program that loaded it; a path that does not fit in MAX_PATH
+// gives empty.
 TEST(PathHelpersTest, ModuleInsideADllIsTheDllsOwnFile) {
-  const std::wstring exePath = ExePath();
-  const std::wstring builtProbe = exePath.substr(0, exePath.find_last_of(L"\\/") + 1) + Narrow(KIV_MODULE_PROBE_FILE);
+  const std::wstring exePath = GetModulePath(nullptr);
   test::ScratchDir scratch("kiv-probe");
-  const std::filesystem::path copyPath =
-      scratch.path() / L"probe \u0416\u4E2D" / Narrow(KIV_MODULE_PROBE_FILE);
-  std::filesystem::create_directories(copyPath.parent_path());
-  std::filesystem::copy_file(std::filesystem::path(builtProbe), copyPath);
-
-  {
-    UniqueModule probe(::LoadLibraryW(copyPath.wstring().c_str()));
+  struct Case {
+    const char* name;
+    std::wstring folder;
+    const wchar_t* loadPrefix;
+    bool fitsMaxPath;
+  };
+  const Case cases[] = {
+      {"folder outside the ANSI code page", scratch.dir() + L"probe \u0416\u4E2D", L"", true},
+      {"folder longer than MAX_PATH", test::FolderLongerThanMaxPath(scratch.dir()), test::kLongPathPrefix, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::wstring copyPath = test::CopyProbeInto(c.folder);
+    UniqueModule probe(::LoadLibraryW((c.loadPrefix + copyPath).c_str()));
     ASSERT_TRUE(probe) << "LoadLibraryW failed: " << ::GetLastError();
-    using ProbeFunction = uint32_t (*)(wchar_t*, uint32_t);
-    const auto probeModuleFullPath =
-        reinterpret_cast<ProbeFunction>(reinterpret_cast<void*>(::GetProcAddress(probe.get(), "ProbeModuleFullPath")));
+    const test::ProbeModuleFullPathFunction probeModuleFullPath = test::ProbeFunctionOf(probe.get());
     ASSERT_NE(probeModuleFullPath, nullptr);
 
-    wchar_t szReported[MAX_PATH + 1];
-    const uint32_t length = probeModuleFullPath(szReported, MAX_PATH + 1);
-    ASSERT_LT(length, static_cast<uint32_t>(MAX_PATH));
-    const std::wstring reported(szReported, length);
-    EXPECT_TRUE(SamePathIgnoringCase(reported, copyPath.wstring()))
-        << "reported: " << testing::PrintToString(reported)
-        << "\nexpected: " << testing::PrintToString(copyPath.wstring());
+    std::vector<wchar_t> buffer(32768);
+    const uint32_t length = probeModuleFullPath(buffer.data(), static_cast<uint32_t>(buffer.size()));
+    const std::wstring reported(buffer.data(), length);
+    if (c.fitsMaxPath) {
+      EXPECT_TRUE(test::SamePathIgnoringCase(reported, copyPath))
+          << "reported: " << testing::PrintToString(reported) << "\nexpected: " << testing::PrintToString(copyPath);
+    } else {
+      EXPECT_EQ(reported, L"");
+    }
   }
   EXPECT_EQ(GetModuleFullPath(), exePath) << "the program's own copy of the helpers still names the program";
 }

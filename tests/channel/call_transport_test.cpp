@@ -1,5 +1,5 @@
-// The exchange over real events, mutexes and a call area in this process; a
-// responder thread plays the platform's side through the same objects.
+// The exchange over a real channel in this process; a responder thread plays
+// the platform's side through a second owner of the same named objects.
 
 #include "channel/call_transport.h"
 
@@ -17,18 +17,14 @@
 #include <vector>
 
 #include "base/unique_handle.h"
+#include "format/object_names.h"
 #include "format/value_stream.h"
+#include "unique_platform_path.h"
 
 namespace kiv {
 namespace {
 
 constexpr int32_t kUntouched = 0x5EED5EED;
-
-std::wstring UniqueMutexName() {
-  static std::atomic<unsigned> counter{0};
-  return L"Kiv-Test-TransportPlatform-" + std::to_wstring(::GetCurrentProcessId()) + L"-" +
-         std::to_wstring(counter++);
-}
 
 int32_t LoadInt32(const uint8_t* p) {
   int32_t v;
@@ -60,14 +56,8 @@ struct Request {
 class TransportFixture : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(requestEvent_ && responseEvent_ && platformMutex_);
+    ASSERT_TRUE(channel_ && platformSide_ && platformMutex_);
     ASSERT_NE(callLock_.handle(), nullptr);
-    channel_.callLock = &callLock_;
-    channel_.requestEvent = requestEvent_.get();
-    channel_.responseEvent = responseEvent_.get();
-    AttachCallArea(channel_, area_);
-    channel_.platformMutexName = platformMutexName_.c_str();
-    channel_.answerSliceMs = 100;
   }
 
   void TearDown() override {
@@ -79,29 +69,31 @@ class TransportFixture : public ::testing::Test {
   // told not to.
   void RespondOnce(Answer answer, std::function<bool()> beforeAnswer = [] { return true; }) {
     responder_ = std::thread([this, answer, beforeAnswer] {
-      if (::WaitForSingleObject(requestEvent_.get(), 10000) != WAIT_OBJECT_0) return;
+      if (::WaitForSingleObject(platformSide_->RequestEvent(), 10000) != WAIT_OBJECT_0) return;
       seen_ = ReadRequest();
       if (!beforeAnswer()) return;
       WriteAnswer(answer);
-      ::SetEvent(responseEvent_.get());
+      ::SetEvent(platformSide_->ResponseEvent());
     });
   }
 
+  uint8_t* PlatformArea() const { return platformSide_->Area(); }
+
   Request ReadRequest() const {
     Request request;
-    request.command = LoadInt32(area_ + CALL_COMMAND_STATUS_OFFSET);
-    request.dataSize = LoadUInt32(area_ + CALL_DATA_SIZE_OFFSET);
+    request.command = LoadInt32(PlatformArea() + CALL_COMMAND_STATUS_OFFSET);
+    request.dataSize = LoadUInt32(PlatformArea() + CALL_DATA_SIZE_OFFSET);
     for (uint32_t at = 0; at + 4 <= request.dataSize && at + 4 <= CALL_DATA_CAPACITY; at += 4)
-      request.values.push_back(LoadUInt32(area_ + CALL_DATA_OFFSET + at));
+      request.values.push_back(LoadUInt32(PlatformArea() + CALL_DATA_OFFSET + at));
     return request;
   }
 
   void WriteAnswer(const Answer& answer) {
-    std::memcpy(area_ + CALL_COMMAND_STATUS_OFFSET, &answer.status, 4);
-    ValueStream out(area_ + CALL_DATA_OFFSET, CALL_DATA_CAPACITY, STREAM_WRITE);
+    std::memcpy(PlatformArea() + CALL_COMMAND_STATUS_OFFSET, &answer.status, 4);
+    ValueStream out(PlatformArea() + CALL_DATA_OFFSET, CALL_DATA_CAPACITY, STREAM_WRITE);
     for (uint32_t v : answer.values) out.WriteUInt32(v);
     const uint32_t size = answer.dataSize.value_or(out.BytesUsed());
-    std::memcpy(area_ + CALL_DATA_SIZE_OFFSET, &size, 4);
+    std::memcpy(PlatformArea() + CALL_DATA_SIZE_OFFSET, &size, 4);
   }
 
   // True when a thread other than the caller can take the call lock now.
@@ -115,13 +107,13 @@ class TransportFixture : public ::testing::Test {
     return outcome == WAIT_OBJECT_0;
   }
 
+  const std::wstring platformPath_ = UniquePlatformPath();
+  std::optional<CallChannel> channel_ = CallChannel::Open(platformPath_);
+  std::optional<CallChannel> platformSide_ = CallChannel::Open(platformPath_);
   NamedMutex callLock_;
-  UniqueHandle requestEvent_{::CreateEventW(nullptr, FALSE, FALSE, nullptr)};
-  UniqueHandle responseEvent_{::CreateEventW(nullptr, FALSE, FALSE, nullptr)};
-  std::wstring platformMutexName_ = UniqueMutexName();
+  const std::wstring platformMutexName_ = MakePlatformMutexName(platformPath_);
   UniqueHandle platformMutex_{::CreateMutexW(nullptr, FALSE, platformMutexName_.c_str())};
-  alignas(8) uint8_t area_[CALL_AREA_SIZE] = {};
-  CallChannel channel_;
+  ExchangeTerms terms_{callLock_, platformMutexName_.c_str(), 100};
   std::thread responder_;
   Request seen_;
 };
@@ -139,7 +131,7 @@ TEST_F(TransportFixture, RequestLayoutAndInputsReachThePlatform) {
   second = 0x0BADF00D;
 
   RespondOnce(Answer{0, {42}});
-  ASSERT_TRUE(ExchangeCall(channel_, 5, inputs, outputs));
+  ASSERT_TRUE(ExchangeCall(*channel_, terms_, 5, inputs, outputs));
   responder_.join();
 
   EXPECT_EQ(seen_.command, 5);
@@ -179,7 +171,7 @@ TEST_F(TransportFixture, AnswersAreAcceptedOrRejectedAsTheyDeserve) {
     for (int32_t& o : out) outputs.Add(ARG_INT32, &o);
 
     RespondOnce(c.answer);
-    EXPECT_EQ(ExchangeCall(channel_, 1, inputs, outputs), c.expected);
+    EXPECT_EQ(ExchangeCall(*channel_, terms_, 1, inputs, outputs), c.expected);
     responder_.join();
     EXPECT_EQ(out, c.outputsAfter);
     EXPECT_TRUE(CallLockIsFree());
@@ -199,7 +191,7 @@ TEST_F(TransportFixture, InputsFillingTheDataFieldExactlyAreSentOneMoreIsNot) {
     CallArgList inputs;
     for (uint32_t i = 0; i < kFits; ++i) inputs.Add(ARG_INT32, &values[i]);
     RespondOnce(Answer{0, {77}});
-    ASSERT_TRUE(ExchangeCall(channel_, 2, inputs, outputs));
+    ASSERT_TRUE(ExchangeCall(*channel_, terms_, 2, inputs, outputs));
     responder_.join();
     EXPECT_EQ(seen_.dataSize, CALL_DATA_CAPACITY);
     ASSERT_EQ(seen_.values.size(), kFits);
@@ -211,12 +203,12 @@ TEST_F(TransportFixture, InputsFillingTheDataFieldExactlyAreSentOneMoreIsNot) {
     CallArgList inputs;
     for (int32_t& v : values) inputs.Add(ARG_INT32, &v);
     // A leftover answer signal must survive: the failed call touches no event.
-    ::SetEvent(responseEvent_.get());
+    ::SetEvent(platformSide_->ResponseEvent());
     result = kUntouched;
-    EXPECT_FALSE(ExchangeCall(channel_, 3, inputs, outputs));
-    EXPECT_EQ(::WaitForSingleObject(requestEvent_.get(), 0), static_cast<DWORD>(WAIT_TIMEOUT));
-    EXPECT_EQ(::WaitForSingleObject(responseEvent_.get(), 0), static_cast<DWORD>(WAIT_OBJECT_0));
-    EXPECT_EQ(LoadUInt32(area_ + CALL_DATA_SIZE_OFFSET), CALL_DATA_CAPACITY);
+    EXPECT_FALSE(ExchangeCall(*channel_, terms_, 3, inputs, outputs));
+    EXPECT_EQ(::WaitForSingleObject(platformSide_->RequestEvent(), 0), static_cast<DWORD>(WAIT_TIMEOUT));
+    EXPECT_EQ(::WaitForSingleObject(platformSide_->ResponseEvent(), 0), static_cast<DWORD>(WAIT_OBJECT_0));
+    EXPECT_EQ(LoadUInt32(PlatformArea() + CALL_DATA_SIZE_OFFSET), CALL_DATA_CAPACITY);
     EXPECT_EQ(result, kUntouched);
     EXPECT_TRUE(CallLockIsFree());
   }
@@ -225,7 +217,7 @@ TEST_F(TransportFixture, InputsFillingTheDataFieldExactlyAreSentOneMoreIsNot) {
 TEST_F(TransportFixture, LeftoverResponseSignalNeverEndsANewWait) {
   // Taken for the answer, a leftover signal would hand back the request
   // itself: the command as status and the input as the result.
-  ::SetEvent(responseEvent_.get());
+  ::SetEvent(platformSide_->ResponseEvent());
   int32_t in = 1;
   int32_t result = kUntouched;
   CallArgList inputs;
@@ -234,12 +226,12 @@ TEST_F(TransportFixture, LeftoverResponseSignalNeverEndsANewWait) {
   outputs.Add(ARG_INT32, &result);
 
   RespondOnce(Answer{0, {1234}});
-  ASSERT_TRUE(ExchangeCall(channel_, 4, inputs, outputs));
+  ASSERT_TRUE(ExchangeCall(*channel_, terms_, 4, inputs, outputs));
   EXPECT_EQ(result, 1234);
 }
 
 TEST_F(TransportFixture, ReturnsAsSoonAsTheAnswerIsSetNotAtTheEndOfASlice) {
-  channel_.answerSliceMs = 60000;
+  terms_.answerSliceMs = 60000;
   int32_t in = 1;
   int32_t result = kUntouched;
   CallArgList inputs;
@@ -250,7 +242,7 @@ TEST_F(TransportFixture, ReturnsAsSoonAsTheAnswerIsSetNotAtTheEndOfASlice) {
   for (int round = 0; round < 20; ++round) {
     RespondOnce(Answer{0, {static_cast<uint32_t>(round)}});
     const auto start = std::chrono::steady_clock::now();
-    ASSERT_TRUE(ExchangeCall(channel_, 6, inputs, outputs));
+    ASSERT_TRUE(ExchangeCall(*channel_, terms_, 6, inputs, outputs));
     const auto elapsed = std::chrono::steady_clock::now() - start;
     responder_.join();
     EXPECT_EQ(result, round);
@@ -278,7 +270,7 @@ TEST_F(TransportFixture, PlatformEndingDuringTheWaitFailsTheCallAndFreesTheLock)
       return false;
     });
     const auto start = std::chrono::steady_clock::now();
-    EXPECT_FALSE(ExchangeCall(channel_, 5, inputs, outputs));
+    EXPECT_FALSE(ExchangeCall(*channel_, terms_, 5, inputs, outputs));
     const auto elapsed = std::chrono::steady_clock::now() - start;
     responder_.join();
     EXPECT_EQ(result, kUntouched);
@@ -288,7 +280,7 @@ TEST_F(TransportFixture, PlatformEndingDuringTheWaitFailsTheCallAndFreesTheLock)
 }
 
 TEST_F(TransportFixture, SlowPlatformIsWaitedForAcrossManySlices) {
-  channel_.answerSliceMs = 20;
+  terms_.answerSliceMs = 20;
   int32_t in = 1;
   int32_t result = kUntouched;
   CallArgList inputs;
@@ -303,7 +295,7 @@ TEST_F(TransportFixture, SlowPlatformIsWaitedForAcrossManySlices) {
     return true;
   });
   const auto start = std::chrono::steady_clock::now();
-  ASSERT_TRUE(ExchangeCall(channel_, 7, inputs, outputs));
+  ASSERT_TRUE(ExchangeCall(*channel_, terms_, 7, inputs, outputs));
   EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(250));
   EXPECT_EQ(result, 555);
 }
@@ -316,10 +308,10 @@ TEST_F(TransportFixture, ConcurrentCallersNeverShareAnExchange) {
   // caller's answer sees the wrong value.
   std::thread platform([&] {
     while (!stop) {
-      if (::WaitForSingleObject(requestEvent_.get(), 50) != WAIT_OBJECT_0) continue;
+      if (::WaitForSingleObject(platformSide_->RequestEvent(), 50) != WAIT_OBJECT_0) continue;
       Request r = ReadRequest();
       WriteAnswer(Answer{0, {r.values.at(0) + 1, static_cast<uint32_t>(r.command)}});
-      ::SetEvent(responseEvent_.get());
+      ::SetEvent(platformSide_->ResponseEvent());
     }
   });
   std::atomic<int> wrong{0};
@@ -335,7 +327,7 @@ TEST_F(TransportFixture, ConcurrentCallersNeverShareAnExchange) {
         CallArgList outputs;
         outputs.Add(ARG_INT32, &result);
         outputs.Add(ARG_INT32, &command);
-        if (!ExchangeCall(channel_, 1 + t, inputs, outputs) || result != in + 1 || command != 1 + t) ++wrong;
+        if (!ExchangeCall(*channel_, terms_, 1 + t, inputs, outputs) || result != in + 1 || command != 1 + t) ++wrong;
       }
     });
   }
@@ -346,9 +338,9 @@ TEST_F(TransportFixture, ConcurrentCallersNeverShareAnExchange) {
 }
 
 TEST_F(TransportFixture, PlatformAliveFollowsThePlatformMutex) {
-  EXPECT_TRUE(IsPlatformAliveOn(channel_));
+  EXPECT_TRUE(IsPlatformAliveOn(*channel_, terms_));
   platformMutex_.reset();
-  EXPECT_FALSE(IsPlatformAliveOn(channel_));
+  EXPECT_FALSE(IsPlatformAliveOn(*channel_, terms_));
   EXPECT_TRUE(CallLockIsFree());
 }
 

@@ -8,9 +8,9 @@
 #include <string>
 
 #include "base/ansi_text.h"
+#include "base/path_helpers.h"
 #include "config/fixed_names.h"
 #include "config/ini_document.h"
-#include "base/path_helpers.h"
 #include "harness/scratch_dir.h"
 
 namespace kiv {

@@ -21,14 +21,14 @@ TEST(UseKivFileTest, EncodesMagicThenLengthPrefixedText) {
 
 std::vector<uint8_t> WithMagic(uint32_t magic, const std::string& text) {
   std::vector<uint8_t> bytes(8 + text.size());
-  ValueStream in_stream(bytes.data(), static_cast<uint32_t>(bytes.size()), STREAM_WRITE);
-  in_stream.WriteUInt32(magic);
-  in_stream.WriteString(text);
+  ValueStream writer(bytes.data(), static_cast<uint32_t>(bytes.size()), STREAM_WRITE);
+  writer.WriteUInt32(magic);
+  writer.WriteString(text);
   return bytes;
 }
 
 std::vector<uint8_t> WithLengthOnly(uint32_t length) {
-  return EncodeDataFile([&](ValueStream& in_stream) { in_stream.WriteUInt32(length); });
+  return EncodeDataFile([&](ValueStream& writer) { writer.WriteUInt32(length); });
 }
 
 std::vector<uint8_t> Cut(std::vector<uint8_t> bytes, size_t count) {

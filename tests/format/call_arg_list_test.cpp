@@ -73,10 +73,10 @@ TEST(CallArgListTest, EncodeAgainstTheCapacity) {
     EXPECT_EQ(size, c.ints * 4);
     EXPECT_EQ(area[size], 0xAA) << "nothing written after the encoding";
 
-    ValueStream out_stream(area.data(), size);
+    ValueStream reader(area.data(), size);
     for (uint32_t i = 0; i < c.ints; ++i) {
       uint32_t decoded = 0;
-      out_stream.ReadUInt32(decoded);
+      reader.ReadUInt32(decoded);
       ASSERT_EQ(static_cast<int32_t>(decoded), values[i]) << "value " << i;
     }
   }
@@ -95,10 +95,10 @@ TEST(CallArgListTest, EncodeSendsTheValueHeldAtEncodeTime) {
   uint32_t size = kCallAreaCapacity;
   ASSERT_TRUE(inputs.Encode(area.data(), size));
   ASSERT_EQ(size, 8u);
-  ValueStream out_stream(area.data(), size);
+  ValueStream reader(area.data(), size);
   uint32_t first = 0, second = 0;
-  out_stream.ReadUInt32(first);
-  out_stream.ReadUInt32(second);
+  reader.ReadUInt32(first);
+  reader.ReadUInt32(second);
   EXPECT_EQ(first, 4242u);
   EXPECT_EQ(static_cast<int32_t>(second), -7);
 }

@@ -19,17 +19,17 @@ struct Payload {
 };
 
 DataFileResult DecodeInto(const Bytes& bytes, Payload& payload) {
-  return DecodeDataFile(bytes.data(), static_cast<uint32_t>(bytes.size()), [&](ValueStream& out_stream) {
+  return DecodeDataFile(bytes.data(), static_cast<uint32_t>(bytes.size()), [&](ValueStream& reader) {
     ++payload.calls;
-    out_stream.ReadUInt32(payload.number);
-    out_stream.ReadString(payload.text);
+    reader.ReadUInt32(payload.number);
+    reader.ReadString(payload.text);
   });
 }
 
 Bytes WithPayload(uint32_t number, const std::string& text) {
-  return EncodeDataFile([&](ValueStream& in_stream) {
-    in_stream.WriteUInt32(number);
-    in_stream.WriteString(text);
+  return EncodeDataFile([&](ValueStream& writer) {
+    writer.WriteUInt32(number);
+    writer.WriteString(text);
   });
 }
 
@@ -37,10 +37,10 @@ Bytes WithPayload(uint32_t number, const std::string& text) {
 // magic, number, text, then filler up to totalSize.
 Bytes OversizedFile(uint32_t textSize, uint32_t totalSize) {
   Bytes bytes(totalSize, 0xEE);
-  ValueStream in_stream(bytes.data(), totalSize, STREAM_WRITE);
-  in_stream.WriteUInt32(DATA_FILE_MAGIC);
-  in_stream.WriteUInt32(9);
-  in_stream.WriteString(std::string(textSize, 't'));
+  ValueStream writer(bytes.data(), totalSize, STREAM_WRITE);
+  writer.WriteUInt32(DATA_FILE_MAGIC);
+  writer.WriteUInt32(9);
+  writer.WriteString(std::string(textSize, 't'));
   return bytes;
 }
 
@@ -93,9 +93,9 @@ TEST(DataFileTest, DecodesTheEnvelopeAndItsPayload) {
 TEST(DataFileTest, EncodeStartsWithTheMagicAndRefusesWhatExceedsTheLimit) {
   const Bytes bytes = EncodeDataFile([](ValueStream&) {});
   ASSERT_EQ(bytes.size(), 4u);
-  uint32_t magic_num = 0;
-  ValueStream(bytes.data(), 4).ReadUInt32(magic_num);
-  EXPECT_EQ(magic_num, DATA_FILE_MAGIC);
+  uint32_t magic = 0;
+  ValueStream(bytes.data(), 4).ReadUInt32(magic);
+  EXPECT_EQ(magic, DATA_FILE_MAGIC);
 
   EXPECT_NO_THROW(WithPayload(1, std::string(DATA_FILE_READ_LIMIT - 12, 'x')));
   EXPECT_THROW(WithPayload(1, std::string(DATA_FILE_READ_LIMIT - 11, 'x')), StreamError);

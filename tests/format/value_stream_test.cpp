@@ -16,9 +16,9 @@ using Bytes = std::vector<uint8_t>;
 // The bytes a writer produces in a buffer of the given capacity.
 Bytes Written(uint32_t capacity, const std::function<void(ValueStream&)>& write) {
   Bytes bytes(capacity);
-  ValueStream in_stream(bytes.data(), capacity, STREAM_WRITE);
-  write(in_stream);
-  bytes.resize(in_stream.BytesUsed());
+  ValueStream writer(bytes.data(), capacity, STREAM_WRITE);
+  write(writer);
+  bytes.resize(writer.BytesUsed());
   return bytes;
 }
 
@@ -72,31 +72,31 @@ TEST(ValueStreamTest, ReadsBackWhatTheWritersWrote) {
     s.WriteUInt32(7);
   });
 
-  ValueStream out_stream(bytes.data(), static_cast<uint32_t>(bytes.size()));
+  ValueStream reader(bytes.data(), static_cast<uint32_t>(bytes.size()));
   uint32_t magic = 0, seven = 0;
   std::string empty = "previous", text;
   int32_t negative = 0;
-  out_stream.ReadUInt32(magic);
-  out_stream.ReadString(empty);
-  out_stream.ReadString(text);
-  out_stream.ReadArg(CallArg{ARG_INT32, &negative});
-  out_stream.ReadUInt32(seven);
+  reader.ReadUInt32(magic);
+  reader.ReadString(empty);
+  reader.ReadString(text);
+  reader.ReadArg(CallArg{ARG_INT32, &negative});
+  reader.ReadUInt32(seven);
   EXPECT_EQ(magic, DATA_FILE_MAGIC);
   EXPECT_EQ(empty, "") << "an empty string replaces the previous contents";
   EXPECT_EQ(text, longText);
   EXPECT_EQ(negative, std::numeric_limits<int32_t>::min());
   EXPECT_EQ(seven, 7u);
-  EXPECT_EQ(out_stream.BytesUsed(), bytes.size());
-  EXPECT_THROW(out_stream.ReadUInt32(seven), StreamError);
+  EXPECT_EQ(reader.BytesUsed(), bytes.size());
+  EXPECT_THROW(reader.ReadUInt32(seven), StreamError);
 }
 
 TEST(ValueStreamTest, UInt32CutShortThrows) {
   const Bytes bytes = Written(4, [](ValueStream& s) { s.WriteUInt32(0x01020304); });
   for (uint32_t valid = 0; valid < 4; ++valid) {
     SCOPED_TRACE("valid bytes: " + std::to_string(valid));
-    ValueStream out_stream(bytes.data(), valid);
+    ValueStream reader(bytes.data(), valid);
     uint32_t value = 99;
-    EXPECT_THROW(out_stream.ReadUInt32(value), StreamError);
+    EXPECT_THROW(reader.ReadUInt32(value), StreamError);
     EXPECT_EQ(value, 99u);
   }
 }
@@ -126,14 +126,14 @@ TEST(ValueStreamTest, StringCountBeyondTheDataThrowsWithoutTouchingTheTarget) {
       s.WriteUInt32(0x00676665);  // "efg" and a NUL
     });
     const uint32_t valid = 4 + remaining;
-    ValueStream out_stream(bytes.data(), valid);
+    ValueStream reader(bytes.data(), valid);
     std::string value = "untouched";
     if (c.fits) {
-      out_stream.ReadString(value);
+      reader.ReadString(value);
       EXPECT_EQ(value, std::string("abcdefg").substr(0, c.count));
-      EXPECT_EQ(out_stream.BytesUsed(), 4 + c.count);
+      EXPECT_EQ(reader.BytesUsed(), 4 + c.count);
     } else {
-      EXPECT_THROW(out_stream.ReadString(value), StreamError);
+      EXPECT_THROW(reader.ReadString(value), StreamError);
       EXPECT_EQ(value, "untouched");
     }
   }
@@ -160,9 +160,9 @@ TEST(ValueStreamTest, WritingPastTheCapacityThrows) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Bytes bytes(c.capacity + 8, 0xAA);
-    ValueStream in_stream(bytes.data(), c.capacity, STREAM_WRITE);
-    EXPECT_THROW(c.write(in_stream), StreamError);
-    EXPECT_LE(in_stream.BytesUsed(), c.capacity);
+    ValueStream writer(bytes.data(), c.capacity, STREAM_WRITE);
+    EXPECT_THROW(c.write(writer), StreamError);
+    EXPECT_LE(writer.BytesUsed(), c.capacity);
     for (uint32_t i = c.capacity; i < bytes.size(); ++i) ASSERT_EQ(bytes[i], 0xAA) << "byte " << i;
   }
 }
@@ -202,12 +202,12 @@ TEST(ValueStreamTest, UnknownTypeCodeThrowsInBothDirections) {
     SCOPED_TRACE("type code " + std::to_string(typeCode));
     int32_t value = 1234;
     Bytes bytes(8, 0);
-    ValueStream in_stream(bytes.data(), 8, STREAM_WRITE);
-    EXPECT_THROW(in_stream.WriteArg(CallArg{typeCode, &value}), StreamError);
-    EXPECT_EQ(in_stream.BytesUsed(), 0u);
+    ValueStream writer(bytes.data(), 8, STREAM_WRITE);
+    EXPECT_THROW(writer.WriteArg(CallArg{typeCode, &value}), StreamError);
+    EXPECT_EQ(writer.BytesUsed(), 0u);
 
-    ValueStream out_stream(bytes.data(), 8);
-    EXPECT_THROW(out_stream.ReadArg(CallArg{typeCode, &value}), StreamError);
+    ValueStream reader(bytes.data(), 8);
+    EXPECT_THROW(reader.ReadArg(CallArg{typeCode, &value}), StreamError);
     EXPECT_EQ(value, 1234);
   }
 }

@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "format/value_stream.h"
 #include "base/ansi_text.h"
 #include "config/fixed_names.h"
 #include "config/ini_document.h"
 #include "config/use_kiv_file.h"
+#include "format/value_stream.h"
 #include "harness/scratch_dir.h"
 
 namespace kiv {
@@ -72,9 +72,9 @@ class LocationFixture {
         break;
       case UseKiv::kMagicPlusOne: {
         std::vector<uint8_t> bytes(valid.size());
-        ValueStream in_stream(bytes.data(), static_cast<uint32_t>(bytes.size()), STREAM_WRITE);
-        in_stream.WriteUInt32(DATA_FILE_MAGIC + 1);
-        in_stream.WriteString(pinnedAnsi);
+        ValueStream writer(bytes.data(), static_cast<uint32_t>(bytes.size()), STREAM_WRITE);
+        writer.WriteUInt32(DATA_FILE_MAGIC + 1);
+        writer.WriteString(pinnedAnsi);
         scratch_.WriteFile(useKivRelative, Bytes(bytes));
         break;
       }

@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "base/ansi_text.h"
-#include "packages/install_history.h"
-#include "packages/normalize_path.h"
+#include "base/normalize_path.h"
 #include "harness/scratch_dir.h"
+#include "packages/install_history.h"
 
 namespace kiv {
 namespace {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "packages/normalize_path.h"
+#include "base/normalize_path.h"
 
 namespace kiv {
 namespace {
@@ -77,9 +77,9 @@ KivInfo Info(const std::wstring& version, uint32_t mask, std::set<std::wstring> 
 }
 
 Bytes WithCount(uint32_t count, const std::vector<HistoryRecord>& records) {
-  return EncodeDataFile([&](ValueStream& in_stream) {
-    in_stream.WriteUInt32(count);
-    for (const HistoryRecord& record : records) WriteHistoryRecord(in_stream, record);
+  return EncodeDataFile([&](ValueStream& writer) {
+    writer.WriteUInt32(count);
+    for (const HistoryRecord& record : records) WriteHistoryRecord(writer, record);
   });
 }
 
@@ -118,11 +118,11 @@ TEST(DecodeInstallHistoryTest, RecordsKeptDroppedAndReplaced) {
 
   Bytes wrongMagic(64);
   {
-    ValueStream in_stream(wrongMagic.data(), static_cast<uint32_t>(wrongMagic.size()), STREAM_WRITE);
-    in_stream.WriteUInt32(DATA_FILE_MAGIC + 1);
-    in_stream.WriteUInt32(1);
-    WriteHistoryRecord(in_stream, kRecordB);
-    wrongMagic.resize(in_stream.BytesUsed());
+    ValueStream writer(wrongMagic.data(), static_cast<uint32_t>(wrongMagic.size()), STREAM_WRITE);
+    writer.WriteUInt32(DATA_FILE_MAGIC + 1);
+    writer.WriteUInt32(1);
+    WriteHistoryRecord(writer, kRecordB);
+    wrongMagic.resize(writer.BytesUsed());
   }
   const Bytes oneRecord = EncodeInstallHistory({kRecordA});
   const HistoryRecord twoSources = {kDstB, "2.0.1", 0xF, {kSrc1, kSrc2}};
@@ -194,12 +194,12 @@ TEST(DecodeInstallHistoryTest, StopsAtTheReadLimit) {
     const size_t bFixed = 4 + std::string(kDstB).size() + 4 + 4 + 4;
     const size_t versionLength = static_cast<size_t>(DATA_FILE_READ_LIMIT + overrun) - head.size() - bFixed;
     Bytes bytes(DATA_FILE_READ_LIMIT + 64);
-    ValueStream in_stream(bytes.data(), static_cast<uint32_t>(bytes.size()), STREAM_WRITE);
-    in_stream.WriteUInt32(DATA_FILE_MAGIC);
-    in_stream.WriteUInt32(2);
-    WriteHistoryRecord(in_stream, kRecordA);
-    WriteHistoryRecord(in_stream, {kDstB, std::string(versionLength, '7'), 0xF, {}});
-    EXPECT_EQ(in_stream.BytesUsed(), DATA_FILE_READ_LIMIT + overrun);
+    ValueStream writer(bytes.data(), static_cast<uint32_t>(bytes.size()), STREAM_WRITE);
+    writer.WriteUInt32(DATA_FILE_MAGIC);
+    writer.WriteUInt32(2);
+    WriteHistoryRecord(writer, kRecordA);
+    WriteHistoryRecord(writer, {kDstB, std::string(versionLength, '7'), 0xF, {}});
+    EXPECT_EQ(writer.BytesUsed(), DATA_FILE_READ_LIMIT + overrun);
     bytes.resize(bytes.size() - 1);  // still longer than the limit
     return bytes;
   };

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "packages/normalize_path.h"
+#include "base/normalize_path.h"
 #include "packages/package_selection.h"
 
 namespace kiv {

@@ -8,15 +8,15 @@
 #include <thread>
 #include <vector>
 
+#include "base/normalize_path.h"
 #include "base/unique_handle.h"
 #include "config/fixed_names.h"
+#include "config/installation_lock.h"
 #include "fixtures/platform_fixtures.h"
+#include "harness/scratch_dir.h"
 #include "packages/install_history.h"
 #include "packages/install_history_file.h"
-#include "packages/normalize_path.h"
-#include "base/named_mutex.h"
 #include "support/component_files.h"
-#include "harness/scratch_dir.h"
 
 namespace kiv {
 namespace {
@@ -206,8 +206,6 @@ TEST(SelectInstalledPlatform, WaitsForTheInstallationMutex) {
   layout.WriteHistory({{Narrow(layout.PackageExe("pkgA")), "2.0.0.0", 0x0, {}},
                        {Narrow(layout.PackageExe("pkgB")), "3.0.0.0", 0x0, {}}});
 
-  NamedMutex regMutex(NamedMutex::CREATE, GetRegMutexName().c_str());
-  ASSERT_NE(regMutex.handle(), nullptr);
   UniqueHandle selectionDone(::CreateEventW(nullptr, TRUE, FALSE, nullptr));
   ASSERT_TRUE(selectionDone);
 
@@ -216,7 +214,8 @@ TEST(SelectInstalledPlatform, WaitsForTheInstallationMutex) {
   std::wstring platformPath = kUntouched;
   std::thread selection;
   {
-    NamedMutexLock hold(regMutex);
+    InstallationLock installation;
+    ASSERT_TRUE(installation.exists());
     selection = std::thread([&] {
       selected = SelectInstalledPlatformFor(layout.ModulePath(), layout.HistoryPath(), platformPath);
       ::SetEvent(selectionDone.get());

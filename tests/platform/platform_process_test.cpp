@@ -12,12 +12,13 @@
 #include <string>
 #include <vector>
 
-#include "harness/bare_client.h"
+#include "base/module_path.h"
 #include "format/object_names.h"
+#include "harness/bare_client.h"
+#include "harness/scratch_dir.h"
 #include "packages/file_version.h"
 #include "platform/exit_code.h"
 #include "platform/request_handler.h"
-#include "harness/scratch_dir.h"
 
 namespace kiv::platform {
 namespace {
@@ -33,9 +34,7 @@ constexpr DWORD kExitTimeoutMs = 15000;
 const std::wstring kQuickTimers = L"check-interval-ms=50;idle-exit-ms=300;first-client-ms=20000";
 
 std::filesystem::path BuiltPlatform() {
-  wchar_t self[MAX_PATH * 2];
-  DWORD n = ::GetModuleFileNameW(nullptr, self, MAX_PATH * 2);
-  std::filesystem::path dir = std::filesystem::path(std::wstring(self, n)).parent_path();
+  const std::filesystem::path dir = std::filesystem::path(GetModulePath(nullptr)).parent_path();
   return (dir / KIV_PLATFORM_BIN_FROM_TEST / "KivPlatform.exe").lexically_normal();
 }
 

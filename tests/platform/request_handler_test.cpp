@@ -3,60 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <array>
 #include <cstring>
 #include <string>
 #include <vector>
 
-#include "format/value_stream.h"
-#include "platform/trace_format.h"
+#include "client_call_area.h"
 
 namespace kiv::platform {
 namespace {
-
-constexpr uint8_t kStale = 0xEE;
-
-// A call area holding one request, as a client writes it.
-class CallArea {
- public:
-  CallArea() { bytes_.fill(kStale); }
-
-  void Request(int32_t command, const std::vector<int32_t>& inputs) {
-    ValueStream stream(bytes_.data() + DATA_OFFSET, DATA_CAPACITY, STREAM_WRITE);
-    for (int32_t v : inputs) stream.WriteUInt32(static_cast<uint32_t>(v));
-    RequestWithSize(command, stream.BytesUsed());
-  }
-  void RequestWithSize(int32_t command, uint32_t dataSize) {
-    std::memcpy(bytes_.data() + COMMAND_STATUS_OFFSET, &command, 4);
-    std::memcpy(bytes_.data() + DATA_SIZE_OFFSET, &dataSize, 4);
-  }
-
-  int32_t Status() const { return Load<int32_t>(COMMAND_STATUS_OFFSET); }
-  uint32_t DataSize() const { return Load<uint32_t>(DATA_SIZE_OFFSET); }
-  // The values that the first `bytes` bytes of data hold, as a client
-  // decodes them.
-  std::vector<int32_t> Values(uint32_t bytes) const {
-    std::vector<int32_t> values;
-    ValueStream stream(bytes_.data() + DATA_OFFSET, bytes);
-    while (stream.BytesLeft() >= 4) {
-      uint32_t v;
-      stream.ReadUInt32(v);
-      values.push_back(static_cast<int32_t>(v));
-    }
-    return values;
-  }
-  uint8_t* data() { return bytes_.data(); }
-  const uint8_t* data() const { return bytes_.data(); }
-
- private:
-  template <typename T>
-  T Load(uint32_t offset) const {
-    T v;
-    std::memcpy(&v, bytes_.data() + offset, sizeof v);
-    return v;
-  }
-  std::array<uint8_t, CALL_AREA_SIZE> bytes_;
-};
 
 PlatformOptions Options(const std::wstring& text) {
   PlatformOptions options;
@@ -294,49 +248,6 @@ TEST(RequestHandlerTest, DocumentedSampleExchanges) {
     WriteAnswer(HandleRequest(bytes.data(), PlatformOptions(), registry), bytes.data());
     EXPECT_EQ(bytes, s.answer);
   }
-}
-
-TEST(TraceFormatTest, LinesCarryTheDocumentedFields) {
-  const std::string t = FormatTraceTime(TraceTime{2025, 1, 2, 3, 4, 5, 67});
-  EXPECT_EQ(t, "2025-01-02T03:04:05.067Z");
-
-  CallArea area;
-  ClientRegistry registry;
-  struct Case {
-    const char* name;
-    std::wstring options;
-    int32_t command;
-    std::vector<int32_t> inputs;
-    std::string line;
-  };
-  const Case cases[] = {
-      {"connect", L"", 0, {42, 7}, t + " request pid=9 command=0 size=8 inputs=42,7 status=0 answer-size=8 outputs=0,1\n"},
-      {"bent and late", L"few-values@1;answer-delay-ms=20@1", 1, {5, -3},
-       t + " request pid=9 command=1 size=8 inputs=5,-3 status=0 answer-size=8 outputs=0,2 delay-ms=20\n"},
-      {"no values", L"status=-1@3", 3, {42}, t + " request pid=9 command=3 size=4 inputs=42 status=-1 answer-size=0 outputs=none\n"},
-      {"garbage", L"garbage@2", 2, {42}, t + " request pid=9 command=2 size=4 inputs=42 status=0 answer-size=4 outputs=garbage\n"},
-      {"exit", L"exit-during-call@5", 5, {42}, t + " request pid=9 command=5 size=4 inputs=42 exit\n"},
-      {"refused", L"", 9, {}, t + " request pid=9 command=9 size=0 refused=unknown-command status=-2 answer-size=0\n"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    area.Request(c.command, c.inputs);
-    EXPECT_EQ(FormatRequestLine(t, 9, HandleRequest(area.data(), Options(c.options), registry)), c.line);
-  }
-  EXPECT_EQ(FormatStartLine(t, 9, StartedBy::kClient, L"trace=C:\\t.txt;\nnever-ready"),
-            t + " start pid=9 by=client options=trace=C:\\t.txt; never-ready\n");
-  EXPECT_EQ(FormatStartLine(t, 9, StartedBy::kHand, L""), t + " start pid=9 by=hand options=\n");
-  EXPECT_EQ(FormatReadyLine(t, 9, 18446744073709551615ull), t + " ready pid=9 qpc=18446744073709551615\n");
-  EXPECT_EQ(FormatDropLine(t, 9, 42), t + " drop pid=9 client=42\n");
-  EXPECT_EQ(FormatExitLine(t, 9, 0, "idle"), t + " exit pid=9 code=0 reason=idle\n");
-}
-
-TEST(TraceFormatTest, ConvertsWideTextToUtf8) {
-  std::wstring text = L"Zo\u00EB \u5E73";
-  text += static_cast<wchar_t>(0xD83D);  // U+1F680 as a UTF-16 pair
-  text += static_cast<wchar_t>(0xDE80);
-  text += static_cast<wchar_t>(0xDC00);  // an unpaired low surrogate
-  EXPECT_EQ(ToUtf8(text), "Zo\xC3\xAB \xE5\xB9\xB3\xF0\x9F\x9A\x80\xEF\xBF\xBD");
 }
 
 }  // namespace

@@ -16,14 +16,13 @@
 
 #include "base/unique_handle.h"
 #include "kivclient.h"
-#include "loaded_client.h"
+#include "support/loaded_client.h"
 
 namespace kiv::test {
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr int32_t kUntouched = 0x0DDBA11;
 constexpr DWORD kMustHappenMs = 20000;
 
 // The reference platform's garbage: byte i of the data field is
@@ -32,28 +31,6 @@ int32_t GarbageValueAt(uint32_t offset) {
   uint32_t value = 0;
   for (uint32_t i = 0; i < 4; ++i) value |= ((offset + i) * 167u + 0x5Au) % 256u << (8 * i);
   return static_cast<int32_t>(value);
-}
-
-struct Outcome {
-  KIVRESULT result;
-  int32_t out1;
-  int32_t out2;
-};
-
-// Command 0 is ClientInit; command 1 sends 30 and 12.
-Outcome RunCommand(const ClientLibrary& api, int command) {
-  Outcome o{0, kUntouched, kUntouched};
-  switch (command) {
-    case 0: o.result = api.ClientInit(); break;
-    case 1: o.result = api.ClientCommand1(30, 12, &o.out1, &o.out2); break;
-    case 2: o.result = api.ClientCommand2(&o.out1); break;
-    case 3: o.result = api.ClientCommand3(); break;
-    case 4: o.result = api.ClientCommand4(&o.out1); break;
-    case 5: o.result = api.ClientCommand5(); break;
-    case 6: o.result = api.ClientCommand6(&o.out1); break;
-    default: o.result = api.ClientCommand7(); break;
-  }
-  return o;
 }
 
 // Byte counts past the data field, none at all, noise in place of the
@@ -102,7 +79,7 @@ TEST(HostileAnswers, FailAsPromisedAndNeverReachPastTheDataField) {
       ASSERT_EQ(api.ClientInit(), CLIENT_S_OK);
     }
 
-    const Outcome o = RunCommand(api, c.command);
+    const CallOutcome o = RunCommand(api, c.command);
     EXPECT_EQ(o.result, c.result);
     EXPECT_EQ(o.out1, c.out1);
     EXPECT_EQ(o.out2, c.out2);

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "harness/client_app_folder.h"
-#include "loaded_client.h"
+#include "support/loaded_client.h"
 
 namespace kiv::test {
 namespace {

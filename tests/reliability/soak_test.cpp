@@ -23,7 +23,7 @@
 
 #include "base/unique_handle.h"
 #include "harness/client_app_folder.h"
-#include "loaded_client.h"
+#include "support/loaded_client.h"
 
 namespace kiv::test {
 namespace {

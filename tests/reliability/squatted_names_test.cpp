@@ -13,10 +13,10 @@
 #include <string>
 
 #include "base/unique_handle.h"
-#include "channel/call_transport.h"
+#include "format/call_area.h"
 #include "format/object_names.h"
 #include "kivclient.h"
-#include "loaded_client.h"
+#include "support/loaded_client.h"
 
 namespace kiv::test {
 namespace {
@@ -70,20 +70,16 @@ TEST(SquattedNames, AnObjectOfAnotherKindFailsTheLibraryCleanly) {
     LoadedClient app({L"kivclient_testhooks.dll", L""});
     ASSERT_NO_FATAL_FAILURE(app.Load());
     const ClientLibrary& api = app.api;
-    ASSERT_NE(app.setTimings, nullptr);
-    app.setTimings(1500, 3, 1000);
+    ASSERT_TRUE(app.SetSessionTimings(1500, 3, 1000));
     UniqueHandle squatter = c.squat(c.objectName(app.PlatformPath()));
     ASSERT_TRUE(squatter);
 
     EXPECT_EQ(api.ClientInit(), c.initResult);
-    int32_t out1 = 0x0DDBA11;
-    int32_t out2 = 0x0DDBA11;
-    EXPECT_EQ(api.ClientCommand1(1, 2, &out1, &out2), CLIENT_E_CALL_FAILED);
-    EXPECT_EQ(out1, 0x0DDBA11);
-    EXPECT_EQ(out2, 0x0DDBA11);
-    int32_t alive = 7;
-    EXPECT_EQ(api.ClientIsPlatformAlive(&alive), CLIENT_S_OK);
-    EXPECT_EQ(alive, 0);
+    const CallOutcome o = RunCommand(api, 1);
+    EXPECT_EQ(o.result, CLIENT_E_CALL_FAILED);
+    EXPECT_EQ(o.out1, kUntouched);
+    EXPECT_EQ(o.out2, kUntouched);
+    EXPECT_EQ(app.Alive(), 0);
     EXPECT_EQ(api.ClientUninit(), CLIENT_S_OK);
     app.WaitForPlatformsToEnd();
     EXPECT_EQ(app.CountTrace(" start "), c.platformStarts);

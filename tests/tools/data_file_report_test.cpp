@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "format/value_stream.h"
 #include "config/use_kiv_file.h"
+#include "format/value_stream.h"
 #include "packages/install_history.h"
 #include "tools/history_edit.h"
 #include "tools/report_text.h"
@@ -51,8 +51,8 @@ TEST(DataFileReportTest, UseKivReportShowsEachValueAndWhereDecodingStops) {
   const std::vector<uint8_t> valid = EncodeUseKivFile(kPinned);
   std::vector<uint8_t> magicPlusOne = EncodeDataFile([](ValueStream&) {});
   {
-    ValueStream in_stream(magicPlusOne.data(), 4, STREAM_WRITE);
-    in_stream.WriteUInt32(DATA_FILE_MAGIC + 1);
+    ValueStream writer(magicPlusOne.data(), 4, STREAM_WRITE);
+    writer.WriteUInt32(DATA_FILE_MAGIC + 1);
   }
   magicPlusOne.insert(magicPlusOne.end(), valid.begin() + 4, valid.end());
 

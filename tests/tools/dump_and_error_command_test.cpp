@@ -6,9 +6,9 @@
 
 #include "config/fixed_names.h"
 #include "config/use_kiv_file.h"
+#include "harness/scratch_dir.h"
 #include "kivctl_runner.h"
 #include "packages/install_history.h"
-#include "harness/scratch_dir.h"
 #include "tools/exit_codes.h"
 
 namespace kiv {

@@ -5,12 +5,12 @@
 #include <string>
 #include <vector>
 
+#include "base/normalize_path.h"
 #include "base/unique_handle.h"
-#include "format/object_names.h"
 #include "config/fixed_names.h"
+#include "format/object_names.h"
 #include "kivctl_runner.h"
 #include "library_layout.h"
-#include "packages/normalize_path.h"
 #include "tools/exit_codes.h"
 
 namespace kiv {

@@ -9,13 +9,13 @@
 #include <thread>
 #include <vector>
 
+#include "base/normalize_path.h"
 #include "config/fixed_names.h"
+#include "config/installation_lock.h"
+#include "harness/scratch_dir.h"
 #include "kivctl_runner.h"
 #include "packages/install_history.h"
 #include "packages/install_history_file.h"
-#include "packages/normalize_path.h"
-#include "base/named_mutex.h"
-#include "harness/scratch_dir.h"
 #include "tools/exit_codes.h"
 #include "tools/history_edit.h"
 #include "tools/tool_support.h"
@@ -265,11 +265,10 @@ TEST(HistoryCommandTest, AddReadsTheFileOnlyOnceItHoldsTheInstallationMutex) {
   HistoryFolder folder;
   folder.Write(EncodeInstallHistory({Record(folder.Exe(L"A"), "1.0", 0)}));
 
-  NamedMutex reg_mutex(NamedMutex::CREATE, GetRegMutexName().c_str());
-  ASSERT_NE(reg_mutex.handle(), nullptr);
   std::future<test::ToolRun> add;
   {
-    NamedMutexLock lock(reg_mutex);
+    InstallationLock installation;
+    ASSERT_TRUE(installation.exists());
     add = std::async(std::launch::async, [&folder] { return test::RunTool(Add(folder, folder.Exe(L"B"), L"2.0")); });
     EXPECT_EQ(add.wait_for(std::chrono::milliseconds(500)), std::future_status::timeout)
         << "history add did not wait for the installation mutex";

@@ -8,10 +8,10 @@
 #include <thread>
 #include <vector>
 
+#include "base/normalize_path.h"
 #include "config/fixed_names.h"
-#include "kivctl_runner.h"
-#include "packages/normalize_path.h"
 #include "harness/scratch_dir.h"
+#include "kivctl_runner.h"
 #include "tools/exit_codes.h"
 #include "tools/history_edit.h"
 #include "tools/tool_support.h"

@@ -1,11 +1,10 @@
 #include "kivctl_runner.h"
 
 #include <atomic>
-#include <fstream>
-#include <iterator>
 #include <sstream>
 #include <stdexcept>
 
+#include "base/file_reader.h"
 #include "base/unique_handle.h"
 #include "tools/kivctl.h"
 
@@ -107,9 +106,9 @@ std::filesystem::path PlatformFixture(const std::string& version) {
 }
 
 std::vector<uint8_t> FileBytes(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw std::runtime_error("cannot read " + path.string());
-  return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  std::vector<uint8_t> bytes;
+  if (!ReadFileBytes(path.wstring(), bytes)) throw std::runtime_error("cannot read " + path.string());
+  return bytes;
 }
 
 std::string AsString(const std::vector<uint8_t>& bytes) { return std::string(bytes.begin(), bytes.end()); }

@@ -16,9 +16,9 @@
 #include <vector>
 
 #include "config/ini_document.h"
+#include "harness/scratch_dir.h"
 #include "location/platform_location.h"
 #include "packages/install_history.h"
-#include "harness/scratch_dir.h"
 
 namespace kiv::test {
 

@@ -7,10 +7,10 @@
 
 #include "base/ansi_text.h"
 #include "config/fixed_names.h"
-#include "location/platform_location.h"
 #include "config/use_kiv_file.h"
-#include "kivctl_runner.h"
 #include "harness/scratch_dir.h"
+#include "kivctl_runner.h"
+#include "location/platform_location.h"
 #include "tools/exit_codes.h"
 
 namespace kiv {

@@ -1,20 +1,28 @@
 // Exported through module_probe.def only, so the name stays undecorated.
 
+#include "module_probe.h"
+
+#include <windows.h>
+
 #include <cstdint>
 #include <cwchar>
 #include <string>
 
 #include "base/path_helpers.h"
 
-// Copies GetModuleFullPath() as seen from inside this DLL into buffer,
-// cut to capacity - 1 characters and NUL-terminated; returns the full
-// length.
+// Unloading the probe leaves kProbeDetachError as the thread's last-error
+// code, as detach code that calls a failing function does.
+BOOL WINAPI DllMain(HINSTANCE, DWORD reason, LPVOID) {
+  if (reason == DLL_PROCESS_DETACH) ::SetLastError(kiv::test::kProbeDetachError);
+  return TRUE;
+}
+
 extern "C" uint32_t ProbeModuleFullPath(wchar_t* buffer, uint32_t capacity) {
-  const std::wstring tsPath = kiv::GetModuleFullPath();
+  const std::wstring path = kiv::GetModuleFullPath();
   if (buffer != nullptr && capacity > 0) {
-    const size_t copied = tsPath.size() < capacity ? tsPath.size() : capacity - 1;
-    std::wmemcpy(buffer, tsPath.data(), copied);
+    const size_t copied = path.size() < capacity ? path.size() : capacity - 1;
+    std::wmemcpy(buffer, path.data(), copied);
     buffer[copied] = L'\0';
   }
-  return static_cast<uint32_t>(tsPath.size());
+  return static_cast<uint32_t>(path.size());
 }

@@ -5,8 +5,8 @@
 #include <cstring>
 #include <string>
 
-#include "base/unique_handle.h"
 #include "base/named_mutex.h"
+#include "base/unique_handle.h"
 
 namespace {
 

@@ -1,0 +1,123 @@
+# Compares the functions that the public header declares with the export
+# list (src/api/exports.cmake):
+#
+#   cmake -DHEADER=kivclient.h "-DEXPORTS=ClientInit@0|ClientUninit@0|..." -P export_list_check.cmake
+#
+# Every declaration of the header must read KIVRESULT KIVCLIENT_API
+# NAME(PARAMETERS); those of types and macros are skipped. A stdcall
+# argument takes 4 bytes on the 32-bit target when it is a pointer or an
+# integer of at most 32 bits, 8 when it is a 64-bit integer or a double; any
+# other type is a fault, since its size would only be guessed. Prints every
+# difference and fails when there is one.
+cmake_minimum_required(VERSION 3.20)
+
+if(NOT DEFINED HEADER OR NOT DEFINED EXPORTS)
+  message(FATAL_ERROR "usage: cmake -DHEADER=FILE -DEXPORTS=NAME@BYTES|... -P export_list_check.cmake")
+endif()
+file(READ "${HEADER}" text)
+
+# Comments, one /* */ pair at a time (a regular expression here cannot stop
+# at the first "*/"), then line comments and preprocessor lines.
+while(TRUE)
+  string(FIND "${text}" "/*" open)
+  if(open LESS 0)
+    break()
+  endif()
+  string(SUBSTRING "${text}" ${open} -1 rest)
+  string(FIND "${rest}" "*/" close)
+  if(close LESS 0)
+    message(FATAL_ERROR "${HEADER}: a comment is not closed")
+  endif()
+  string(SUBSTRING "${text}" 0 ${open} before)
+  math(EXPR after "${close} + 2")
+  string(SUBSTRING "${rest}" ${after} -1 rest)
+  set(text "${before} ${rest}")
+endwhile()
+string(REGEX REPLACE "//[^\n]*" "" text "${text}")
+string(REGEX REPLACE "(^|\n)[ \t]*#[^\n]*" "\\1" text "${text}")
+string(REGEX REPLACE "extern[ \t\r\n]+\"C\"" "" text "${text}")
+# Brackets would keep a CMake list from splitting at the semicolons inside.
+string(REGEX REPLACE "[][{}]" " " text "${text}")
+string(REGEX REPLACE "[ \t\r\n]+" " " text "${text}")
+
+set(faults 0)
+macro(fault message_text)
+  message("export list check: ${message_text}")
+  math(EXPR faults "${faults} + 1")
+endmacro()
+
+# NAME@BYTES of each function the header declares, in its order.
+set(declared)
+foreach(statement IN LISTS text)
+  string(STRIP "${statement}" statement)
+  if(statement STREQUAL "" OR statement MATCHES "^typedef ")
+    continue()
+  endif()
+  if(NOT statement MATCHES "^KIVRESULT KIVCLIENT_API ([A-Za-z_][A-Za-z0-9_]*) ?\\(([^()]*)\\)$")
+    fault("not a declaration of the form KIVRESULT KIVCLIENT_API NAME(...): ${statement}")
+    continue()
+  endif()
+  set(name "${CMAKE_MATCH_1}")
+  string(STRIP "${CMAKE_MATCH_2}" parameters)
+  set(bytes 0)
+  if(NOT parameters STREQUAL "" AND NOT parameters STREQUAL "void")
+    string(REPLACE "," ";" parameters "${parameters}")
+    foreach(parameter IN LISTS parameters)
+      string(STRIP "${parameter}" parameter)
+      # The type is the parameter without its name (the last word).
+      string(REGEX REPLACE " [A-Za-z_][A-Za-z0-9_]*$" "" type "${parameter}")
+      if(type MATCHES "\\*")
+        math(EXPR bytes "${bytes} + 4")
+      elseif(type MATCHES "^(const )?(u?int(8|16|32)_t|KIVRESULT|char|short|int|long|unsigned|unsigned int|float)$")
+        math(EXPR bytes "${bytes} + 4")
+      elseif(type MATCHES "^(const )?(u?int64_t|long long|double)$")
+        math(EXPR bytes "${bytes} + 8")
+      else()
+        fault("${name}: cannot tell the stdcall size of parameter '${parameter}'")
+      endif()
+    endforeach()
+  endif()
+  list(APPEND declared "${name}@${bytes}")
+endforeach()
+if(NOT declared)
+  fault("${HEADER} declares no function")
+endif()
+
+string(REPLACE "|" ";" listed "${EXPORTS}")
+set(listed_names)
+foreach(entry IN LISTS listed)
+  if(NOT entry MATCHES "^([A-Za-z_][A-Za-z0-9_]*)@([0-9]+)$")
+    fault("export list entry '${entry}' is not NAME@BYTES")
+    continue()
+  endif()
+  if(CMAKE_MATCH_1 IN_LIST listed_names)
+    fault("${CMAKE_MATCH_1} is listed twice")
+  endif()
+  list(APPEND listed_names ${CMAKE_MATCH_1})
+  set(listed_bytes_${CMAKE_MATCH_1} ${CMAKE_MATCH_2})
+endforeach()
+
+set(declared_names)
+foreach(entry IN LISTS declared)
+  string(REGEX MATCH "^([^@]*)@([0-9]+)$" matched "${entry}")
+  set(name "${CMAKE_MATCH_1}")
+  set(bytes "${CMAKE_MATCH_2}")
+  list(APPEND declared_names ${name})
+  if(NOT name IN_LIST listed_names)
+    fault("declared in the header but missing from the export list: ${entry}")
+  elseif(NOT bytes EQUAL listed_bytes_${name})
+    fault("${name}: the header's arguments take ${bytes} bytes, the export list says ${listed_bytes_${name}}")
+  endif()
+endforeach()
+foreach(name IN LISTS listed_names)
+  if(NOT name IN_LIST declared_names)
+    fault("listed but not declared in the header: ${name}@${listed_bytes_${name}}")
+  endif()
+endforeach()
+
+if(faults GREATER 0)
+  message(FATAL_ERROR "export list check: ${faults} fault(s) between ${HEADER} and the export list")
+endif()
+list(LENGTH declared count)
+list(JOIN declared ", " shown)
+message(STATUS "export list check: ok, ${count} functions: ${shown}")

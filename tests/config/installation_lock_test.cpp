@@ -1,0 +1,43 @@
+#include "config/installation_lock.h"
+
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "base/unique_handle.h"
+#include "config/fixed_names.h"
+
+namespace kiv {
+namespace {
+
+// True when a fresh thread cannot take the installation mutex without
+// waiting; when it does get it, it gives it back.
+bool HeldElsewhere() {
+  DWORD outcome = WAIT_FAILED;
+  std::thread probe([&] {
+    UniqueHandle mutex(::OpenMutexW(SYNCHRONIZE | MUTEX_MODIFY_STATE, FALSE, GetRegMutexName().c_str()));
+    if (!mutex) return;
+    outcome = ::WaitForSingleObject(mutex.get(), 0);
+    if (outcome == WAIT_OBJECT_0 || outcome == WAIT_ABANDONED) ::ReleaseMutex(mutex.get());
+  });
+  probe.join();
+  return outcome == WAIT_TIMEOUT;
+}
+
+// The tool holds the lock while the selection it calls takes it again on
+// the same thread, so a second hold on the owning thread must not wait.
+TEST(InstallationLockTest, HoldsTheMachinesMutexAndLetsItsThreadInAgain) {
+  InstallationLock outer;
+  ASSERT_TRUE(outer.exists());
+  EXPECT_TRUE(HeldElsewhere());
+  {
+    InstallationLock inner;
+    EXPECT_TRUE(inner.exists());
+  }
+  EXPECT_TRUE(HeldElsewhere()) << "the inner hold released the outer one";
+}
+
+}  // namespace
+}  // namespace kiv
