@@ -9,6 +9,14 @@ function(kiv_sources target)
   endforeach()
 endfunction()
 
+# Programs of this build find built files by their host paths; under Wine the
+# host's root is drive Z:.
+if(CMAKE_CROSSCOMPILING AND CMAKE_HOST_UNIX)
+  set(KIV_HOST_DRIVE "Z:")
+else()
+  set(KIV_HOST_DRIVE "")
+endif()
+
 # Wine runs every cross-built program in a private prefix inside the build
 # tree; the wrapper creates the prefix on first use.
 function(kiv_setup_wine_emulator)

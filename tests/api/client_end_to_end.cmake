@@ -81,13 +81,6 @@ if(MINGW)
   target_link_options(kiv_multi_client PRIVATE -municode)
 endif()
 
-# The tests find the built binaries by their host paths; under Wine the
-# host's root is drive Z:.
-if(CMAKE_CROSSCOMPILING AND CMAKE_HOST_UNIX)
-  set(host_drive "Z:")
-else()
-  set(host_drive "")
-endif()
 set(shipped_binaries)
 foreach(target IN ITEMS kivclient KivPlatform kiv_sample)
   if(TARGET ${target})
