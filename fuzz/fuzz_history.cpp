@@ -1,14 +1,15 @@
 // Decodes bytes as an install history file on a machine whose file system
 // answers from history_fuzz_env.h, and checks the map it gives: keys and
-// sources normalised and existing, an entry the file cannot name kept, the
-// trace consistent with the map, and re-encoding the map decoding to the
-// same map.
+// sources normalised, fully qualified and existing, each key the form of its
+// record's destination, an entry the file cannot name kept, the trace
+// consistent with the map, and re-encoding the map decoding to the same map.
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "base/normalize_path.h"
+#include "base/path_form.h"
 #include "format/data_file.h"
 #include "fuzz_check.h"
 #include "history_fuzz_env.h"
@@ -34,7 +35,7 @@ KivInfo ForeignRecord() {
 }
 
 bool SameRecord(const KivInfo& a, const KivInfo& b) {
-  return a.srcPaths == b.srcPaths && a.desVersion == b.desVersion && a.ownedModuleFlag == b.ownedModuleFlag &&
+  return a.dstPath == b.dstPath && a.srcPaths == b.srcPaths && a.desVersion == b.desVersion && a.ownedModuleFlag == b.ownedModuleFlag &&
          a.spareText == b.spareText && a.spareFlag == b.spareFlag;
 }
 
@@ -52,7 +53,7 @@ struct TraceSummary {
 
 HistoryDecodeEnv FuzzEnv(TraceSummary* summary) {
   HistoryDecodeEnv env;
-  env.fileExists = FuzzFileExists;
+  env.canonicalFile = FuzzCanonicalFile;
   env.toWide = WidenBytes;
   if (summary != nullptr) {
     env.trace = [summary](const HistoryTraceEvent& event) {
@@ -74,7 +75,7 @@ std::vector<HistoryRecord> AsRecords(const KivInfoMap& kivMap) {
   std::vector<HistoryRecord> records;
   for (const auto& entry : kivMap) {
     HistoryRecord record;
-    record.dstPath = Narrowed(entry.first);
+    record.dstPath = Narrowed(entry.second.dstPath);
     record.version = Narrowed(entry.second.desVersion);
     record.ownedModuleFlag = entry.second.ownedModuleFlag;
     for (const std::wstring& source : entry.second.srcPaths) record.srcPaths.push_back(Narrowed(source));
@@ -114,11 +115,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   KIV_FUZZ_CHECK(decoded.size() <= summary.stored.size(), "every key comes from a stored record");
 
   for (const auto& entry : decoded) {
-    KIV_FUZZ_CHECK(NormalizePath(entry.first) == entry.first, "keys are normalised");
-    KIV_FUZZ_CHECK(FuzzFileExists(entry.first), "keys name existing files");
+    KIV_FUZZ_CHECK(NormalizePath(entry.second.dstPath) == entry.first, "a key is its destination normalised");
+    KIV_FUZZ_CHECK(IsFullyQualifiedFilePath(entry.second.dstPath), "destinations are fully qualified file paths");
+    KIV_FUZZ_CHECK(FuzzFileExists(entry.second.dstPath), "destinations name existing files");
     KIV_FUZZ_CHECK(entry.second.spareText.empty() && !entry.second.spareFlag, "the spare fields stay empty");
     for (const std::wstring& source : entry.second.srcPaths) {
       KIV_FUZZ_CHECK(NormalizePath(source) == source, "sources are normalised");
+      KIV_FUZZ_CHECK(IsFullyQualifiedFilePath(source), "sources are fully qualified file paths");
       KIV_FUZZ_CHECK(FuzzFileExists(source), "sources name existing files");
     }
   }

@@ -15,7 +15,6 @@
 #include <string>
 #include <vector>
 
-#include "base/normalize_path.h"
 #include "call_answer_input.h"
 #include "config/use_kiv_file.h"
 #include "format/data_file.h"
@@ -193,7 +192,7 @@ void SettingsSeeds(SeedWriter& seeds) {
 std::string PathThat(bool exists, const std::string& folder, const std::string& file) {
   for (int i = 0;; ++i) {
     const std::string path = folder + std::to_string(i) + "\\" + file;
-    if (FuzzFileExists(NormalizePath(WidenBytes(path))) == exists) return path;
+    if (FuzzFileExists(WidenBytes(path)) == exists) return path;
   }
 }
 
@@ -224,6 +223,14 @@ void HistorySeeds(SeedWriter& seeds) {
   seeds.Add(t, "same-destination-twice", EncodeInstallHistory({a, Record(dstA, "3.0", 0x8, {srcB, srcB})}));
   seeds.Add(t, "no-sources", EncodeInstallHistory({Record(dstB, "", 0, {})}));
   seeds.Add(t, "count-zero", EncodeInstallHistory({}));
+  // Paths the reader never looks up, beside one it does.
+  seeds.Add(t, "paths-not-fully-qualified",
+            EncodeInstallHistory({Record("KivPlatform.exe", "1.0", 0x1, {srcA}),
+                                  Record("C:KivPlatform.exe", "1.0", 0x1, {}),
+                                  Record("\\\\.\\C:\\Kiv\\KivPlatform.exe", "1.0", 0x1, {}),
+                                  Record("C:\\Kiv\\KivPlatfor?.exe", "1.0", 0x1, {}),
+                                  Record(dstA, "2.0", 0x3, {"..\\Setup\\KivPlatform.exe", "\\Setup\\*.exe",
+                                                            std::string("D:\\Src\0\\KivPlatform.exe", 23), srcB})}));
   seeds.Add(t, "eight-bit-paths", EncodeInstallHistory({Record(PathThat(true, "C:\\Programme\\K\xE9v", "Kiv\xFFPlatform.exe"),
                                                                "1.0", 0x4, {PathThat(true, "E:\\\x80\x81", "x.exe")})}));
 

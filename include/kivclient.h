@@ -13,13 +13,19 @@
  * Threads: every function may be called from any thread. The commands wait
  * for one another (and for other processes using the same platform), so a
  * command may wait while another caller is inside ClientInit, which can take
- * up to about three minutes when the platform has to be started. Do not let
- * the last ClientUninit run while another thread of the process is still
- * inside a library call.
+ * up to about three minutes when a platform runs but does not become ready
+ * (one that cannot be started or ends before it is ready costs seconds). Do
+ * not let the last ClientUninit run while another thread of the process is
+ * still inside a library call.
  *
  * Results are 32-bit HRESULT-style codes: 0 is success, a value with the top
  * bit set is a failure. Besides the codes below, a command returns whatever
  * result the platform gave for it.
+ *
+ * No C++ exception leaves a function. When memory runs out inside one, it
+ * returns its failure code: ClientInit CLIENT_E_NOT_INITIALIZED or
+ * CLIENT_E_CALL_FAILED (below), ClientUninit 0, the others
+ * CLIENT_E_CALL_FAILED, before anything was sent to the platform.
  */
 #ifndef KIVCLIENT_H_
 #define KIVCLIENT_H_
@@ -43,14 +49,17 @@ typedef int32_t KIVRESULT;
 /* A result pointer that the function writes through is null; nothing else
    was done. */
 #define CLIENT_E_INVALIDARG ((KIVRESULT)0x80070057)
-/* The library could not create its channel to the platform; every later
-   ClientInit fails the same way until the process has balanced every
-   ClientInit with ClientUninit. */
+/* The library could not create its channel to the platform, or memory ran
+   out while it built its connection; every later ClientInit fails the same
+   way until the process has balanced every ClientInit with ClientUninit. */
 #define CLIENT_E_NOT_INITIALIZED ((KIVRESULT)0xB47C7CA9)
 /* The platform's ready event could not be created or opened. */
 #define CLIENT_E_READY_EVENT ((KIVRESULT)0xB47C3502)
-/* The platform did not report ready within three waits of 60 seconds,
-   started by the library where it was not running. */
+/* No platform was found (returned at once, and nothing is started), or the
+   platform did not report ready within three tries of up to 60 seconds,
+   started by the library where it was not running. A try ends early when
+   the platform cannot be started, or ends (or, not started by this call,
+   leaves) before it is ready, unless another instance holds its place. */
 #define CLIENT_E_PLATFORM_NOT_READY ((KIVRESULT)0xB47C3501)
 /* The exchange with the platform failed: no working session, the platform
    has gone, it refused the command, or its answer could not be read. */
@@ -60,15 +69,17 @@ typedef int32_t KIVRESULT;
    call), makes sure that the platform runs, and registers the calling
    process and thread with it. Returns 0 or the platform's result for the
    registration, or CLIENT_E_NOT_INITIALIZED, CLIENT_E_READY_EVENT,
-   CLIENT_E_PLATFORM_NOT_READY, CLIENT_E_CALL_FAILED. The reference is taken
-   whatever the result. */
+   CLIENT_E_PLATFORM_NOT_READY, CLIENT_E_CALL_FAILED (also when memory ran
+   out after the connection was built). The reference is taken whatever the
+   result. */
 KIVRESULT KIVCLIENT_API ClientInit(void);
 
 /* Drops one reference; the last one closes the connection. Always 0. */
 KIVRESULT KIVCLIENT_API ClientUninit(void);
 
 /* Sets *alive to 1 when the platform process is running, else 0. Returns 0,
-   or CLIENT_E_INVALIDARG when alive is null. */
+   CLIENT_E_INVALIDARG when alive is null, or CLIENT_E_CALL_FAILED with
+   *alive 0 when the check could not be made. */
 KIVRESULT KIVCLIENT_API ClientIsPlatformAlive(int32_t* alive);
 
 /* Command 1: sends value1 and value2; on success stores the platform's two

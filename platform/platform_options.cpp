@@ -131,6 +131,8 @@ bool ApplyProcessItem(const std::wstring& name, bool hasValue, const std::wstrin
   if (name == L"never-ready") return !hasValue && (options.neverReady = true);
   if (name == L"exit-at-start") return !hasValue && (options.exitAtStart = true);
   if (name == L"ready-delay-ms") return hasValue && ParseMs(value, options.readyDelayMs);
+  if (name == L"start-delay-ms") return hasValue && ParseMs(value, options.startDelayMs);
+  if (name == L"leave-delay-ms") return hasValue && ParseMs(value, options.leaveDelayMs);
   if (name == L"idle-exit-ms") return hasValue && ParseMsOrNever(value, options.idleExitMs);
   if (name == L"first-client-ms") return hasValue && ParseMsOrNever(value, options.firstClientMs);
   if (name == L"check-interval-ms") {

@@ -20,6 +20,7 @@
 //                 few-values  data-size=UINT32  garbage  exit-during-call
 //   whole process (no "@"):
 //                 never-ready  exit-at-start  ready-delay-ms=MS
+//                 start-delay-ms=MS  leave-delay-ms=MS
 //                 idle-exit-ms=MS|never  first-client-ms=MS|never
 //                 check-interval-ms=MS  trace=PATH
 //
@@ -54,6 +55,8 @@ struct PlatformOptions {
   bool neverReady = false;
   bool exitAtStart = false;
   uint32_t readyDelayMs = 0;
+  uint32_t startDelayMs = 0;  // before the platform mutex is created
+  uint32_t leaveDelayMs = 0;  // when leaving, between the ready reset and closing the mutex
   uint32_t idleExitMs = 10000;     // after the last client has gone
   uint32_t firstClientMs = 60000;  // after becoming ready, while no client came
   uint32_t checkIntervalMs = 1000;  // between checks of the clients' presence

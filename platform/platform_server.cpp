@@ -32,6 +32,7 @@ class PlatformServer {
       : exePath_(exePath), options_(options), trace_(trace), pid_(::GetCurrentProcessId()) {}
 
   int Run() {
+    if (options_.startDelayMs != 0) ::Sleep(options_.startDelayMs);
     platformMutex_.reset(::CreateMutexW(nullptr, FALSE, MakePlatformMutexName(exePath_).c_str()));
     DWORD createError = ::GetLastError();
     if (!platformMutex_) return Leave(EXIT_CODE_NO_OBJECTS, "no-objects");
@@ -46,8 +47,10 @@ class PlatformServer {
       ::Sleep(options_.firstClientMs);
       return Leave(EXIT_CODE_NORMAL, "no-client");
     }
+    const bool requestPending = TakePendingRequestOrRefuse();
     if (options_.readyDelayMs != 0) ::Sleep(options_.readyDelayMs);
     SetReady();
+    if (requestPending) ServeOne();
     return ServeUntilIdle();
   }
 
@@ -57,6 +60,20 @@ class PlatformServer {
     if (!channel_) return false;
     readyEvent_ = CreateReadyEvent(exePath_);
     return static_cast<bool>(readyEvent_);
+  }
+
+  // A clear request event may mean that a predecessor took a request and
+  // died without answering, while its client still waits under the call
+  // lock, and keeps waiting as long as this platform's mutex exists. The
+  // refusal ends that wait at once; every exchange resets the response event
+  // before it signals its request, so no later one takes this signal for its
+  // answer. The fields go in the order of an answer, data_size first.
+  bool TakePendingRequestOrRefuse() {
+    if (::WaitForSingleObject(channel_->RequestEvent(), 0) == WAIT_OBJECT_0) return true;
+    channel_->DataSize() = 0;
+    channel_->CommandStatus() = STATUS_LOST_REQUEST;
+    ::SetEvent(channel_->ResponseEvent());
+    return false;
   }
 
   int ServeUntilIdle() {
@@ -129,6 +146,7 @@ class PlatformServer {
   // may start a successor at once.
   int Leave(int code, const char* reason) {
     if (readyEvent_) ::ResetEvent(readyEvent_.get());
+    if (platformMutex_ && options_.leaveDelayMs != 0) ::Sleep(options_.leaveDelayMs);
     platformMutex_.reset();
     if (trace_.IsOpen()) trace_.Write(FormatExitLine(TraceLog::Now(), pid_, code, reason));
     return code;

@@ -3,6 +3,7 @@
 #include <map>
 #include <vector>
 
+#include "base/path_form.h"
 #include "config/use_kiv_file.h"
 #include "packages/install_history.h"
 #include "packages/kiv_info.h"
@@ -58,12 +59,21 @@ DataFileResult DecodeUseKivPrefix(const uint8_t* bytes, uint32_t length) {
 
 DataFileResult DecodeHistoryPrefix(const uint8_t* bytes, uint32_t length,
                                    const std::function<std::wstring(const std::string&)>& toWide) {
-  return DecodeHistoryForEditing(bytes, length, toWide).result;
+  return DecodeHistoryForEditing(bytes, length, toWide, [](const std::wstring& path) { return path; }).result;
 }
 
-std::wstring Exists(const DataFileView& view, const std::wstring& path) {
-  return view.fileExists(path) ? L"exists" : L"missing";
+bool Exists(const DataFileView& view, const std::wstring& path) { return !LookUpDataFilePath(view, path).empty(); }
+
+const wchar_t kNotQualified[] = L"not a fully qualified path of one file";
+
+}  // namespace
+
+std::wstring LookUpDataFilePath(const DataFileView& view, const std::wstring& path) {
+  if (!IsFullyQualifiedFilePath(path)) return std::wstring();
+  return view.canonicalFile(path);
 }
+
+namespace {
 
 }  // namespace
 
@@ -113,8 +123,15 @@ DataFileResult ReportUseKivFile(const uint8_t* bytes, uint32_t count, const Data
       << Plural(storedAnsi.size(), L"byte", L"bytes") << L": " << Quoted(storedPath) << L"\n";
   ReportLeftOver(count, DecodedLength(count, [bytes](uint32_t length) { return DecodeUseKivPrefix(bytes, length); }),
                  out);
-  if (view.fileExists(storedPath)) {
-    out << L"the stored path exists: the library uses it and looks nowhere else\n";
+  const std::wstring canonical = LookUpDataFilePath(view, storedPath);
+  if (!IsFullyQualifiedFilePath(storedPath)) {
+    out << L"the stored path is " << kNotQualified
+        << L": the library counts it as missing, never looks it up in the current directory, and goes on to "
+           L"the installed packages and the copy beside it\n";
+  } else if (!canonical.empty()) {
+    out << L"the stored path exists";
+    if (canonical != storedPath) out << L" as " << Quoted(canonical);
+    out << L": the library uses it and looks nowhere else\n";
   } else {
     out << L"the stored path does not exist: the library goes on to the installed packages and the copy "
            L"beside it, and keeps this path when they give none\n";
@@ -133,19 +150,29 @@ DataFileResult ReportInstallHistory(const uint8_t* bytes, uint32_t count, const 
     std::wstring key;
     KivInfo info;
   };
+  // Paths the reader never looks up are dropped even here, and reported
+  // with their record.
   std::vector<RecordSeen> seen;
+  std::vector<HistoryTraceEvent> unqualified;
   KivInfoMap everything;
   HistoryTraceEvent stop;
   bool stopped = false;
   HistoryDecodeEnv allExist;
-  allExist.fileExists = [](const std::wstring&) { return true; };
+  allExist.canonicalFile = [](const std::wstring& path) { return path; };
   allExist.toWide = view.toWide;
   allExist.trace = [&](const HistoryTraceEvent& event) {
-    if (event.kind == HistoryTraceEvent::Kind::kRecordStored) {
-      seen.push_back(RecordSeen{event.recordIndex, event.offset, event.path, everything[event.path]});
-    } else if (event.kind == HistoryTraceEvent::Kind::kStopped) {
-      stop = event;
-      stopped = true;
+    switch (event.kind) {
+      case HistoryTraceEvent::Kind::kRecordStored:
+        seen.push_back(RecordSeen{event.recordIndex, event.offset, event.path, everything[event.path]});
+        break;
+      case HistoryTraceEvent::Kind::kRecordDropped:
+      case HistoryTraceEvent::Kind::kSourceLeftOut:
+        unqualified.push_back(event);
+        break;
+      case HistoryTraceEvent::Kind::kStopped:
+        stop = event;
+        stopped = true;
+        break;
     }
   };
   const DataFileResult result = DecodeInstallHistory(bytes, count, everything, allExist);
@@ -164,10 +191,47 @@ DataFileResult ReportInstallHistory(const uint8_t* bytes, uint32_t count, const 
     out << Offset(kUInt32Size) << L"  count " << recordCount << L"\n";
   }
 
-  std::map<std::wstring, uint32_t> storedBy;  // key -> index of the record stored under it
+  // Every record met, in file order: a stored one with what the reader
+  // kept, and the paths it never looks up with the record they belong to.
+  struct RecordMet {
+    const RecordSeen* stored = nullptr;
+    uint32_t offset = 0;
+    std::vector<std::wstring> unqualifiedSources;
+    std::wstring unqualifiedDestination;
+  };
+  std::map<uint32_t, RecordMet> met;
   for (const RecordSeen& record : seen) {
-    out << L"record " << record.index << L" at " << Offset(record.offset) << L"\n";
-    out << L"  destination " << Quoted(record.key) << L" (" << Exists(view, record.key) << L")\n";
+    met[record.index].stored = &record;
+    met[record.index].offset = record.offset;
+  }
+  for (const HistoryTraceEvent& event : unqualified) {
+    RecordMet& record = met[event.recordIndex];
+    record.offset = event.offset;
+    if (event.kind == HistoryTraceEvent::Kind::kSourceLeftOut) {
+      record.unqualifiedSources.push_back(event.path);
+    } else {
+      record.unqualifiedDestination = event.path;
+    }
+  }
+
+  std::map<std::wstring, uint32_t> storedBy;  // key -> index of the record stored under it
+  for (const auto& [index, recordMet] : met) {
+    out << L"record " << index << L" at " << Offset(recordMet.offset) << L"\n";
+    if (recordMet.stored == nullptr) {
+      // The destination was not fully qualified, or the data ended inside
+      // the record after one of its sources.
+      const bool cutShort = recordMet.unqualifiedDestination.empty();
+      if (!cutShort) {
+        out << L"  destination " << Quoted(recordMet.unqualifiedDestination) << L" (" << kNotQualified << L")\n";
+      }
+      for (const std::wstring& source : recordMet.unqualifiedSources)
+        out << L"  source " << Quoted(source) << L" (" << kNotQualified << L")\n";
+      out << (cutShort ? L"  -> the data ends inside this record\n" : L"  -> dropped: the library never looks it up\n");
+      continue;
+    }
+    const RecordSeen& record = *recordMet.stored;
+    const bool destinationExists = Exists(view, record.info.dstPath);
+    out << L"  destination " << Quoted(record.key) << (destinationExists ? L" (exists)\n" : L" (missing)\n");
     int32_t ignored = 0;
     const bool validVersion = CompareVersions(record.info.desVersion, record.info.desVersion, ignored);
     out << L"  version " << Quoted(record.info.desVersion)
@@ -176,9 +240,11 @@ DataFileResult ReportInstallHistory(const uint8_t* bytes, uint32_t count, const 
         << ComponentNames(record.info.ownedModuleFlag) << L")\n";
     for (const std::wstring& source : record.info.srcPaths) {
       out << L"  source " << Quoted(source)
-          << (view.fileExists(source) ? L" (exists)" : L" (missing: left out of the record)") << L"\n";
+          << (Exists(view, source) ? L" (exists)" : L" (missing: left out of the record)") << L"\n";
     }
-    if (!view.fileExists(record.key)) {
+    for (const std::wstring& source : recordMet.unqualifiedSources)
+      out << L"  source " << Quoted(source) << L" (" << kNotQualified << L": left out of the record)\n";
+    if (!destinationExists) {
       out << L"  -> dropped: its executable does not exist\n";
       continue;
     }
@@ -210,7 +276,7 @@ DataFileResult ReportInstallHistory(const uint8_t* bytes, uint32_t count, const 
   // The library's own view: the same decoder with the real existence test.
   KivInfoMap kivMap;
   HistoryDecodeEnv libraryEnv;
-  libraryEnv.fileExists = view.fileExists;
+  libraryEnv.canonicalFile = view.canonicalFile;
   libraryEnv.toWide = view.toWide;
   DecodeInstallHistory(bytes, count, kivMap, libraryEnv);
   out << L"the library reads " << Plural(kivMap.size(), L"package", L"packages") << (kivMap.empty() ? L"\n" : L":\n");

@@ -15,11 +15,18 @@
 namespace kiv {
 
 // How the reports see the machine: the reading thread's ANSI code page and
-// the existence test of the library (an existing file, not a directory).
+// the library's lookup of a path read from a data file: the canonical form
+// of a fully qualified path without wildcards naming an existing file (not a
+// directory), or empty when the path counts as missing
+// (HistoryDecodeEnv::canonicalFile).
 struct DataFileView {
   std::function<std::wstring(const std::string&)> toWide;
-  std::function<bool(const std::wstring&)> fileExists;
+  std::function<std::wstring(const std::wstring&)> canonicalFile;
 };
+
+// The library's answer for a path from a data file: a path that is not fully
+// qualified (base/path_form.h) is never handed to the view.
+std::wstring LookUpDataFilePath(const DataFileView& view, const std::wstring& path);
 
 // bytes: the file as the library loads it (at most DATA_FILE_READ_LIMIT
 // bytes are looked at). Both return the decoder's result.

@@ -46,6 +46,17 @@ HistoryTarget TargetOf(const ParsedArgs& args) {
   return target;
 }
 
+HistoryForEditing DecodeForEditing(const std::vector<uint8_t>& bytes) {
+  return DecodeHistoryForEditing(bytes.data(), static_cast<uint32_t>(bytes.size()), AnsiToWide, StorablePath);
+}
+
+// "record 2 "KivPlatform.exe"": a path of the file that the library never
+// looks up.
+std::wstring LeftOutText(const HistoryTraceEvent& event) {
+  return L"record " + std::to_wstring(event.recordIndex) +
+         (event.kind == HistoryTraceEvent::Kind::kRecordDropped ? L" " : L": source ") + Quoted(event.path);
+}
+
 // The records of the file for editing; a missing file has none. EXIT_OK or
 // the exit code after the message: a file that does not decode completely is
 // not edited, since a rewrite would lose what follows the damage.
@@ -54,11 +65,15 @@ int LoadForEditing(const std::wstring& path, KivInfoMap& records, ToolContext& c
   std::vector<uint8_t> bytes;
   const int loaded = LoadDataFileForReading(path, bytes, context);
   if (loaded != EXIT_OK) return loaded;
-  HistoryForEditing history =
-      DecodeHistoryForEditing(bytes.data(), static_cast<uint32_t>(bytes.size()), AnsiToWide);
+  HistoryForEditing history = DecodeForEditing(bytes);
   switch (history.result) {
     case DataFileResult::kComplete:
       records = std::move(history.records);
+      for (const HistoryTraceEvent& event : history.leftOut) {
+        context.err << L"kivctl: warning: " << LeftOutText(event)
+                    << L" is not a fully qualified path of one file; the library never uses it, and it is not "
+                       L"written back\n";
+      }
       return EXIT_OK;
     case DataFileResult::kNotDataFile:
       return Fail(context, EXIT_UNREADABLE_INPUT,
@@ -96,9 +111,11 @@ void WriteRecord(const std::wstring& key, const KivInfo& info, std::wostream& ou
   out << L"  version " << Quoted(info.desVersion) << L", components " << Hex32(info.ownedModuleFlag) << L" ("
       << ComponentNames(info.ownedModuleFlag) << L")\n";
   for (const std::wstring& source : info.srcPaths) {
-    out << L"  source " << Quoted(source) << (view.fileExists(source) ? L"\n" : L" (missing)\n");
+    out << L"  source " << Quoted(source) << (LookUpDataFilePath(view, source).empty() ? L" (missing)\n" : L"\n");
   }
-  if (!view.fileExists(key)) out << L"  the executable is missing: the library passes over this record\n";
+  if (LookUpDataFilePath(view, info.dstPath).empty()) {
+    out << L"  the executable is missing: the library passes over this record\n";
+  }
 }
 
 // A writer without the installation mutex could interleave with an
@@ -108,12 +125,14 @@ int FailWithoutInstallationMutex(ToolContext& context) {
               L"cannot create the installation mutex " + GetRegMutexName() + L"; nothing was written");
 }
 
-// EXIT_OK when path can be stored in the file as it is, or the exit code
-// after the message.
-int CheckStorable(const std::wstring& path, const wchar_t* what, ToolContext& context) {
+// EXIT_OK, with the form to store in stored, when path can be stored in the
+// file; otherwise the exit code after the message.
+int CheckStorable(const std::wstring& path, const wchar_t* what, std::wstring& stored, ToolContext& context) {
   std::string ignored;
   if (path.empty()) return Fail(context, EXIT_BAD_ARGUMENTS, std::wstring(what) + L" is empty");
-  if (!ToAnsiExactly(path, ignored)) {
+  stored = StorablePath(path);
+  if (stored.empty()) return Fail(context, EXIT_BAD_ARGUMENTS, NotStorableMessage(what, path));
+  if (!ToAnsiExactly(stored, ignored)) {
     return Fail(context, EXIT_REFUSED_WRITE,
                 std::wstring(what) + L" " + Quoted(path) + L" has characters that " + AnsiCodePageDescription() +
                     L" cannot hold, so the library would read another path; nothing was written");
@@ -133,14 +152,17 @@ int RunHistoryListCommand(const ParsedArgs& args, ToolContext& context) {
   std::vector<uint8_t> bytes;
   const int loaded = LoadDataFileForReading(target.path, bytes, context);
   if (loaded != EXIT_OK) return loaded;
-  const HistoryForEditing history =
-      DecodeHistoryForEditing(bytes.data(), static_cast<uint32_t>(bytes.size()), AnsiToWide);
+  const HistoryForEditing history = DecodeForEditing(bytes);
   if (history.result == DataFileResult::kNotDataFile) {
     return Fail(context, EXIT_UNREADABLE_INPUT, target.path + L" is not an install history (no magic number)");
   }
   context.out << L"install history " << Quoted(target.path) << L": " << history.records.size()
               << (history.records.size() == 1 ? L" record\n" : L" records\n");
   for (const auto& entry : history.records) WriteRecord(entry.first, entry.second, context.out);
+  for (const HistoryTraceEvent& event : history.leftOut) {
+    context.out << LeftOutText(event)
+                << L" is not a fully qualified path of one file: the library never uses it\n";
+  }
   context.out.flush();
   if (history.result == DataFileResult::kTruncated) {
     return Fail(context, EXIT_UNREADABLE_INPUT,
@@ -154,7 +176,6 @@ int RunHistoryAddCommand(const ParsedArgs& args, ToolContext& context) {
   if (!args.Has(L"dest") || !args.Has(L"version")) {
     return Fail(context, EXIT_BAD_ARGUMENTS, L"history add needs --dest PATH and --version V");
   }
-  const std::wstring destination = args.Value(L"dest");
   const std::wstring version = args.Value(L"version");
   int32_t ignored = 0;
   if (!CompareVersions(version, version, ignored)) {
@@ -166,9 +187,13 @@ int RunHistoryAddCommand(const ParsedArgs& args, ToolContext& context) {
     std::wstring error;
     if (!ParseComponentMask(args.Value(L"components"), mask, error)) return Fail(context, EXIT_BAD_ARGUMENTS, error);
   }
-  const std::vector<std::wstring> sources = args.Values(L"source");
-  int checked = CheckStorable(destination, L"--dest", context);
-  for (size_t i = 0; checked == EXIT_OK && i < sources.size(); ++i) checked = CheckStorable(sources[i], L"--source", context);
+  const std::vector<std::wstring> givenSources = args.Values(L"source");
+  std::wstring destination;
+  std::vector<std::wstring> sources(givenSources.size());
+  int checked = CheckStorable(args.Value(L"dest"), L"--dest", destination, context);
+  for (size_t i = 0; checked == EXIT_OK && i < sources.size(); ++i) {
+    checked = CheckStorable(givenSources[i], L"--source", sources[i], context);
+  }
   if (checked != EXIT_OK) return checked;
 
   if (!FileOptionUsable(args, context)) return EXIT_BAD_ARGUMENTS;
@@ -199,7 +224,9 @@ int RunHistoryAddCommand(const ParsedArgs& args, ToolContext& context) {
 
 int RunHistoryRemoveCommand(const ParsedArgs& args, ToolContext& context) {
   if (!args.Has(L"dest")) return Fail(context, EXIT_BAD_ARGUMENTS, L"history remove needs --dest PATH");
-  const std::wstring destination = args.Value(L"dest");
+  const std::wstring givenDestination = args.Value(L"dest");
+  const std::wstring destination = StorablePath(givenDestination);
+  if (destination.empty()) return Fail(context, EXIT_BAD_ARGUMENTS, NotStorableMessage(L"--dest", givenDestination));
   if (!FileOptionUsable(args, context)) return EXIT_BAD_ARGUMENTS;
 
   InstallationLock installation;

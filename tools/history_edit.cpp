@@ -5,16 +5,26 @@
 namespace kiv {
 
 HistoryForEditing DecodeHistoryForEditing(const uint8_t* bytes, uint32_t count,
-                                          const std::function<std::wstring(const std::string&)>& toWide) {
+                                          const std::function<std::wstring(const std::string&)>& toWide,
+                                          const std::function<std::wstring(const std::wstring&)>& storable) {
   HistoryForEditing history;
   HistoryDecodeEnv env;
-  env.fileExists = [](const std::wstring&) { return true; };
+  env.canonicalFile = storable;
   env.toWide = toWide;
   env.trace = [&history](const HistoryTraceEvent& event) {
-    if (event.kind != HistoryTraceEvent::Kind::kStopped) return;
-    history.stopOffset = event.offset;
-    history.stopRecord = event.recordIndex;
-    history.stopField = event.field;
+    switch (event.kind) {
+      case HistoryTraceEvent::Kind::kStopped:
+        history.stopOffset = event.offset;
+        history.stopRecord = event.recordIndex;
+        history.stopField = event.field;
+        break;
+      case HistoryTraceEvent::Kind::kRecordDropped:
+      case HistoryTraceEvent::Kind::kSourceLeftOut:
+        history.leftOut.push_back(event);
+        break;
+      case HistoryTraceEvent::Kind::kRecordStored:
+        break;
+    }
   };
   history.result = DecodeInstallHistory(bytes, count, history.records, env);
   return history;
@@ -23,6 +33,7 @@ HistoryForEditing DecodeHistoryForEditing(const uint8_t* bytes, uint32_t count,
 bool PutHistoryRecord(KivInfoMap& records, const std::wstring& destination, const std::wstring& version,
                       uint32_t ownedModuleFlag, const std::vector<std::wstring>& sources) {
   KivInfo info;
+  info.dstPath = destination;
   info.desVersion = version;
   info.ownedModuleFlag = ownedModuleFlag;
   for (const std::wstring& source : sources) info.srcPaths.insert(NormalizePath(source));
@@ -42,7 +53,7 @@ std::vector<HistoryRecord> HistoryRecordsOf(const KivInfoMap& records,
   out.reserve(records.size());
   for (const auto& entry : records) {
     HistoryRecord record;
-    record.dstPath = toAnsi(entry.first);
+    record.dstPath = toAnsi(entry.second.dstPath);
     record.version = toAnsi(entry.second.desVersion);
     record.ownedModuleFlag = entry.second.ownedModuleFlag;
     for (const std::wstring& source : entry.second.srcPaths) record.srcPaths.push_back(toAnsi(source));

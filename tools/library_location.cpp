@@ -22,7 +22,7 @@ void ReadHistoryEvents(LocationReport& report) {
   if (!ReadFileBytes(report.historyFilePath, bytes, DATA_FILE_READ_LIMIT)) return;
   const DataFileView view = LibraryDataFileView();
   HistoryDecodeEnv env;
-  env.fileExists = view.fileExists;
+  env.canonicalFile = view.canonicalFile;
   env.toWide = view.toWide;
   env.trace = [&report](const HistoryTraceEvent& event) {
     if (event.kind != HistoryTraceEvent::Kind::kRecordStored) report.historyEvents.push_back(event);

@@ -1,5 +1,6 @@
 #include "tools/location_report.h"
 
+#include "base/path_form.h"
 #include "format/object_names.h"
 #include "tools/component_list.h"
 #include "tools/report_text.h"
@@ -55,6 +56,12 @@ void WriteUseKivStep(const LocationReport& report, std::wostream& out) {
       break;
   }
   out << L"stored path " << Quoted(trace.storedPath);
+  if (!trace.storedPathQualified) {
+    out << L" is not a fully qualified path of one file: it counts as missing and is never looked up in the "
+           L"current directory; the path does not take it, and the search goes on\n";
+    return;
+  }
+  if (trace.canonicalStoredPath != trace.storedPath) out << L" (canonical " << Quoted(trace.canonicalStoredPath) << L")";
   if (trace.storedPathExists) {
     out << L" exists -> chosen; nothing else is looked at\n";
   } else {
@@ -91,11 +98,15 @@ void WriteHistoryEvents(const LocationReport& report, std::wostream& out) {
     switch (event.kind) {
       case HistoryTraceEvent::Kind::kRecordDropped:
         out << kIndent << L"record " << event.recordIndex << L" " << Quoted(event.path)
-            << L" is dropped by the reader: its executable does not exist\n";
+            << (IsFullyQualifiedFilePath(event.path)
+                    ? L" is dropped by the reader: its executable does not exist\n"
+                    : L" is dropped by the reader: not a fully qualified path of one file, never looked up\n");
         break;
       case HistoryTraceEvent::Kind::kSourceLeftOut:
         out << kIndent << L"record " << event.recordIndex << L": source " << Quoted(event.path)
-            << L" is left out: it does not exist\n";
+            << (IsFullyQualifiedFilePath(event.path)
+                    ? L" is left out: it does not exist\n"
+                    : L" is left out: not a fully qualified path of one file, never looked up\n");
         break;
       case HistoryTraceEvent::Kind::kStopped:
         out << kIndent << L"the reader stops at offset " << Hex32(event.offset, 4) << L" inside "

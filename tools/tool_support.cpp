@@ -1,10 +1,12 @@
 #include "tools/tool_support.h"
 
 #include "base/ansi_text.h"
+#include "base/canonical_path.h"
 #include "base/module_path.h"
 #include "base/path_helpers.h"
 #include "config/fixed_names.h"
 #include "config/install_data_dir.h"
+#include "tools/report_text.h"
 
 namespace kiv {
 
@@ -74,10 +76,19 @@ std::wstring AnsiCodePageDescription() {
 DataFileView LibraryDataFileView() {
   DataFileView view;
   view.toWide = [](const std::string& text) { return AnsiToWide(text); };
-  view.fileExists = [](const std::wstring& path) {
-    return path.find(L'\0') == std::wstring::npos && IsExistingFile(path);
-  };
+  view.canonicalFile = [](const std::wstring& path) { return CanonicalFilePath(path); };
   return view;
+}
+
+std::wstring StorablePath(const std::wstring& path) {
+  const std::wstring canonical = CanonicalFilePath(path);
+  return canonical.empty() ? FullNormalPath(path) : canonical;
+}
+
+std::wstring NotStorableMessage(const wchar_t* option, const std::wstring& path) {
+  return std::wstring(option) + L" " + Quoted(path) +
+         L" is not a fully qualified path of one file (a drive path such as C:\\Kiv\\KivPlatform.exe or a UNC "
+         L"path \\\\server\\share\\..., without * or ?): the library would never use it; nothing was written";
 }
 
 }  // namespace kiv

@@ -42,8 +42,16 @@ bool ToAnsiExactly(const std::wstring& text, std::string& ansi);
 // "code page 1252 (ANSI - Latin I)": the thread's ANSI code page.
 std::wstring AnsiCodePageDescription();
 
-// The data files as the library reads them: AnsiToWide, and an existing file
-// that is not a directory (a path with an embedded NUL names none).
+// The data files as the library reads them: AnsiToWide, and CanonicalFilePath
+// (base/canonical_path.h) as the lookup of a path.
 DataFileView LibraryDataFileView();
+
+// The form kivctl stores a platform path in: its canonical form when the
+// file exists, else its full normal form (FullNormalPath); empty for a path
+// that is not fully qualified or holds a wildcard.
+std::wstring StorablePath(const std::wstring& path);
+
+// Why a path given as option (e.g. "--dest") cannot be stored.
+std::wstring NotStorableMessage(const wchar_t* option, const std::wstring& path);
 
 }  // namespace kiv

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "base/path_form.h"
 #include "base/path_helpers.h"
 #include "config/use_kiv_file.h"
 #include "format/value_stream.h"
@@ -28,15 +29,26 @@ int RunUseKivShowCommand(const ParsedArgs& args, ToolContext& context) {
                 path + L" does not decode as a use-Kiv file; the library treats it as absent");
   }
   const std::wstring storedPath = view.toWide(storedAnsi);
-  context.out << L"stored path: " << Quoted(storedPath) << L"\n"
-              << (view.fileExists(storedPath) ? L"exists\n" : L"does not exist\n");
+  const std::wstring canonical = LookUpDataFilePath(view, storedPath);
+  context.out << L"stored path: " << Quoted(storedPath) << L"\n";
+  if (!IsFullyQualifiedFilePath(storedPath)) {
+    context.out << L"not a fully qualified path of one file: the library counts it as missing\n";
+  } else if (canonical.empty()) {
+    context.out << L"does not exist\n";
+  } else if (canonical != storedPath) {
+    context.out << L"exists as " << Quoted(canonical) << L"\n";
+  } else {
+    context.out << L"exists\n";
+  }
   return EXIT_OK;
 }
 
 int RunUseKivWriteCommand(const ParsedArgs& args, ToolContext& context) {
   const std::wstring file = args.positionals[0];
-  const std::wstring platformPath = args.positionals[1];
-  if (platformPath.empty()) return Fail(context, EXIT_BAD_ARGUMENTS, L"PATH is empty");
+  const std::wstring givenPath = args.positionals[1];
+  if (givenPath.empty()) return Fail(context, EXIT_BAD_ARGUMENTS, L"PATH is empty");
+  const std::wstring platformPath = StorablePath(givenPath);
+  if (platformPath.empty()) return Fail(context, EXIT_BAD_ARGUMENTS, NotStorableMessage(L"PATH", givenPath));
   if (KindOfPath(file) == PathKind::kDirectory) {
     return Fail(context, EXIT_REFUSED_WRITE, file + L" is a directory; nothing was written");
   }

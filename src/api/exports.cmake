@@ -19,7 +19,8 @@ set(KIV_CLIENT_EXPORTS
 # Exported by the test library kivclient_testhooks.dll only, declared in
 # src/api/test_hooks.cpp and never in the public header.
 set(KIV_TEST_HOOK_EXPORTS
-  KivTestSetSessionTimings@12)
+  KivTestSetSessionTimings@12
+  KivTestFailAllocationsAfter@4)
 
 # kiv_export_names(OUT entry...): the plain names of NAME@BYTES entries.
 function(kiv_export_names out)

@@ -2,10 +2,9 @@
 // A Win32 mutex, unnamed (process-private) or shared by name, and the
 // scoped hold that locks it for the life of a block.
 //
-// Lock waits without a time limit and does not examine the outcome beyond
-// reporting an abandoned mutex, which counts as acquired; on a null handle
-// Lock returns at once as if it had succeeded, so the guarded code then runs
-// without exclusion. Owners that need the exclusion check handle().
+// Lock waits without a time limit. It reports an abandoned mutex, which
+// counts as acquired, and a failure (a null handle, or a wait that failed),
+// after which the caller holds nothing and must not run the guarded code.
 
 #include <windows.h>
 
@@ -19,19 +18,26 @@ class NamedMutex {
 
   // A new unnamed mutex, not owned.
   NamedMutex();
-  // OPEN_ONLY with a non-empty name opens an existing mutex (MUTEX_ALL_ACCESS,
-  // not inheritable) and leaves handle() null when none exists. CREATE, or a
-  // null or empty name, creates the mutex not owned, or opens it when one of
-  // that name exists.
+  // OPEN_ONLY with a non-empty name opens an existing mutex (with the access
+  // Lock and Unlock need, not inheritable) and leaves handle() null when none
+  // exists. CREATE, or a null or empty name, creates the mutex not owned, or
+  // opens it when one of that name exists.
   NamedMutex(Mode mode, const wchar_t* name);
   virtual ~NamedMutex();
 
   NamedMutex(const NamedMutex&) = delete;
   NamedMutex& operator=(const NamedMutex&) = delete;
 
-  // True when the mutex was acquired because its previous owner ended while
-  // holding it: whatever that owner guarded may be half done.
-  bool Lock();
+  enum class LockOutcome {
+    kAcquired,
+    // Acquired because its previous owner ended while holding it: whatever
+    // that owner guarded may be half done.
+    kAbandoned,
+    // Not acquired: no handle, or the wait failed.
+    kFailed,
+  };
+  [[nodiscard]] LockOutcome Lock();
+  // Only after a Lock that acquired the mutex.
   void Unlock();
 
   // Null when the mutex could not be created or opened.
@@ -41,19 +47,25 @@ class NamedMutex {
   UniqueHandle handle_;
 };
 
+// A hold that failed releases nothing when it ends: on a thread that already
+// owns the mutex, releasing would end the outer hold.
 class NamedMutexLock {
  public:
-  explicit NamedMutexLock(NamedMutex& mutex) : mutex_(mutex), acquiredAbandoned_(mutex_.Lock()) {}
-  ~NamedMutexLock() { mutex_.Unlock(); }
+  explicit NamedMutexLock(NamedMutex& mutex) : mutex_(mutex), outcome_(mutex_.Lock()) {}
+  ~NamedMutexLock() {
+    if (acquired()) mutex_.Unlock();
+  }
 
   NamedMutexLock(const NamedMutexLock&) = delete;
   NamedMutexLock& operator=(const NamedMutexLock&) = delete;
 
-  bool acquiredAbandoned() const { return acquiredAbandoned_; }
+  NamedMutex::LockOutcome outcome() const { return outcome_; }
+  bool acquired() const { return outcome_ != NamedMutex::LockOutcome::kFailed; }
+  bool acquiredAbandoned() const { return outcome_ == NamedMutex::LockOutcome::kAbandoned; }
 
  private:
   NamedMutex& mutex_;
-  const bool acquiredAbandoned_;
+  const NamedMutex::LockOutcome outcome_;
 };
 
 }  // namespace kiv

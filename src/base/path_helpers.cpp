@@ -3,7 +3,7 @@
 #include <windows.h>
 
 #include "base/module_path.h"
-#include "base/unique_handle.h"
+#include "base/path_form.h"
 
 namespace kiv {
 namespace {
@@ -55,10 +55,13 @@ std::wstring GetParentDir(const wchar_t* path) {
 
 bool IsExistingFile(const wchar_t* path) {
   if (path == nullptr || path[0] == L'\0') return false;
-  WIN32_FIND_DATAW found;
-  UniqueFindHandle search(::FindFirstFileW(path, &found));
-  if (!search) return false;
-  return (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+  return IsExistingFile(std::wstring(path));
+}
+
+bool IsExistingFile(const std::wstring& path) {
+  if (path.empty() || path.find(L'\0') != std::wstring::npos || HasWildcard(path)) return false;
+  const DWORD attributes = ::GetFileAttributesW(path.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
 }
 
 std::wstring IntToWString(int32_t value) { return std::to_wstring(value); }

@@ -26,10 +26,14 @@ std::wstring GetDirOfPath(const wchar_t* path);
 // GetDirOfPath after one trailing separator has been dropped.
 std::wstring GetParentDir(const wchar_t* path);
 
-// True when the path, passed unchanged to the file search, names an existing
-// file that is not a directory. Wildcards match like the search does.
+// True when the path names an existing file that is not a directory, by the
+// file's attributes. '*' and '?' are no wildcards here: a path holding one
+// (outside a leading "\\?\") names no file. The path is not made full, so a
+// relative one is taken against the current directory.
 bool IsExistingFile(const wchar_t* path);
-inline bool IsExistingFile(const std::wstring& path) { return IsExistingFile(path.c_str()); }
+// The same; a path with a NUL inside names no file (the text before the NUL
+// is not tested in its place).
+bool IsExistingFile(const std::wstring& path);
 
 std::wstring IntToWString(int32_t value);
 

@@ -1,22 +1,29 @@
 #include "channel/call_channel.h"
 
+#include "base/event_kind.h"
 #include "format/object_names.h"
 
 namespace kiv {
 namespace {
 
-UniqueHandle CreateNamedEvent(ObjectRole role, const std::wstring& platformPath, BOOL manualReset) {
+// An event that someone created first under the name keeps its creator's
+// kind: a manual-reset request event would be served over and over, an
+// auto-reset ready event woken for one waiter only. Such an event is
+// refused like an object of another kind.
+UniqueHandle CreateNamedEvent(ObjectRole role, const std::wstring& platformPath, bool manualReset) {
   const std::wstring name = MakeObjectName(role, platformPath);
-  return UniqueHandle(::CreateEventW(nullptr, manualReset, FALSE, name.c_str()));
+  UniqueHandle event(::CreateEventW(nullptr, manualReset ? TRUE : FALSE, FALSE, name.c_str()));
+  if (event && !HasEventKind(event.get(), manualReset)) event.reset();
+  return event;
 }
 
 }  // namespace
 
 std::optional<CallChannel> CallChannel::Open(const std::wstring& platformPath) {
   CallChannel channel;
-  channel.requestEvent_ = CreateNamedEvent(ObjectRole::kRequestEvent, platformPath, FALSE);
+  channel.requestEvent_ = CreateNamedEvent(ObjectRole::kRequestEvent, platformPath, false);
   if (!channel.requestEvent_) return std::nullopt;
-  channel.responseEvent_ = CreateNamedEvent(ObjectRole::kResponseEvent, platformPath, FALSE);
+  channel.responseEvent_ = CreateNamedEvent(ObjectRole::kResponseEvent, platformPath, false);
   if (!channel.responseEvent_) return std::nullopt;
 
   const std::wstring areaName = MakeObjectName(ObjectRole::kCallArea, platformPath);
@@ -36,7 +43,7 @@ std::optional<CallChannel> CallChannel::Open(const std::wstring& platformPath) {
 }
 
 UniqueHandle CreateReadyEvent(const std::wstring& platformPath) {
-  return CreateNamedEvent(ObjectRole::kReadyEvent, platformPath, TRUE);
+  return CreateNamedEvent(ObjectRole::kReadyEvent, platformPath, true);
 }
 
 }  // namespace kiv

@@ -3,8 +3,9 @@
 // formed from the platform path (format/object_names.h). Each is created, or
 // opened when one of that name already exists, so the library and the
 // platform process may come first in either order; an object of another kind
-// under a name, or a call area smaller than CALL_AREA_SIZE, fails the whole
-// channel and leaves nothing of it open.
+// under a name, an event of the other reset kind (base/event_kind.h), or a
+// call area smaller than CALL_AREA_SIZE, fails the whole channel and leaves
+// nothing of it open.
 
 #include <windows.h>
 
@@ -53,7 +54,8 @@ class CallChannel {
 
 // Manual-reset, created non-signalled, or opened; only the platform sets it,
 // so every client that waits on it sees it signalled while the platform is
-// ready. Empty when an object of another kind holds the name.
+// ready. Empty when an object of another kind, or an auto-reset event,
+// holds the name.
 UniqueHandle CreateReadyEvent(const std::wstring& platformPath);
 
 }  // namespace kiv

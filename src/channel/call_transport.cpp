@@ -5,8 +5,9 @@
 namespace kiv {
 
 bool IsPlatformMutexPresent(const wchar_t* platformMutexName) {
-  UniqueHandle platformMutex(::OpenMutexW(MUTEX_ALL_ACCESS, FALSE, platformMutexName));
-  return static_cast<bool>(platformMutex);
+  UniqueHandle platformMutex(::OpenMutexW(SYNCHRONIZE, FALSE, platformMutexName));
+  if (platformMutex) return true;
+  return ::GetLastError() == ERROR_ACCESS_DENIED;
 }
 
 void DropAbandonedAnswer(const CallChannel& channel, const ExchangeTerms& terms) {
@@ -17,6 +18,7 @@ void DropAbandonedAnswer(const CallChannel& channel, const ExchangeTerms& terms)
 bool ExchangeCall(const CallChannel& channel, const ExchangeTerms& terms, int32_t command,
                   const CallArgList& inputs, const CallArgList& outputs) {
   NamedMutexLock hold(terms.callLock);
+  if (!hold.acquired()) return false;
   if (hold.acquiredAbandoned()) DropAbandonedAnswer(channel, terms);
 
   channel.CommandStatus() = command;
@@ -44,6 +46,7 @@ bool ExchangeCall(const CallChannel& channel, const ExchangeTerms& terms, int32_
 
 bool IsPlatformAliveOn(const CallChannel& channel, const ExchangeTerms& terms) {
   NamedMutexLock hold(terms.callLock);
+  if (!hold.acquired()) return false;
   if (hold.acquiredAbandoned()) DropAbandonedAnswer(channel, terms);
   return IsPlatformMutexPresent(terms.platformMutexName);
 }

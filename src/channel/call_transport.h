@@ -27,7 +27,8 @@ struct ExchangeTerms {
 };
 
 // True when the platform answered with a status of 0 or more and every
-// output was decoded. False when the inputs do not fit in the data field
+// output was decoded. False when the call lock cannot be taken (nothing is
+// written or signalled), when the inputs do not fit in the data field
 // (the platform is not signalled and data_size keeps the capacity), when the
 // platform has gone, on a negative status (outputs untouched), on an answer
 // whose data_size exceeds the capacity (nothing is read), and on an answer
@@ -45,10 +46,15 @@ bool ExchangeCall(const CallChannel& channel, const ExchangeTerms& terms, int32_
 void DropAbandonedAnswer(const CallChannel& channel, const ExchangeTerms& terms);
 
 // True when the platform mutex exists, checked under the call lock so that
-// the answer never falls inside another exchange.
+// the answer never falls inside another exchange; false when the call lock
+// cannot be taken.
 bool IsPlatformAliveOn(const CallChannel& channel, const ExchangeTerms& terms);
 
-// True when a mutex of that name exists; the handle is closed at once.
+// True when a mutex of that name exists; the handle is closed at once. It is
+// opened for SYNCHRONIZE only, and a refusal of access counts as present: a
+// platform running elevated or as another user exists all the same, and
+// starting a second copy would only fail. An object of another kind under
+// the name is no platform.
 bool IsPlatformMutexPresent(const wchar_t* platformMutexName);
 
 }  // namespace kiv

@@ -10,6 +10,12 @@
 //
 // Only the first DATA_FILE_READ_LIMIT (65,536) bytes are read, so the whole
 // file must fit in them.
+//
+// The decoder hands over the stored text whatever it holds. The library uses
+// it only when it is a fully qualified path without wildcards (a drive path
+// or a UNC path, base/path_form.h) and with no NUL inside, and then in its
+// canonical form (base/canonical_path.h); any other text counts as a path
+// that does not exist.
 
 #include <cstdint>
 #include <string>

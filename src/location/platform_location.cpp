@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "base/ansi_text.h"
+#include "base/canonical_path.h"
 #include "base/file_reader.h"
 #include "base/path_helpers.h"
 #include "config/fixed_names.h"
@@ -28,15 +29,16 @@ std::wstring BesideLibrary(const std::wstring& moduleFullPath, const std::wstrin
 // The executable beside the library, recorded in trace when there is one.
 bool FindBesideLibrary(const LocationInputs& inputs, std::wstring& platformPath, LocationTrace::Step step) {
   const std::wstring besideExePath = BesideLibrary(inputs.moduleFullPath, GetPlatformExeName());
-  const bool exists = IsExistingFile(besideExePath);
+  const std::wstring canonical = CanonicalFilePath(besideExePath);
+  const bool exists = !canonical.empty();
   if (inputs.trace != nullptr) {
     inputs.trace->besideExeLooked = true;
-    inputs.trace->besideExePath = besideExePath;
+    inputs.trace->besideExePath = exists ? canonical : besideExePath;
     inputs.trace->besideExeExists = exists;
     if (exists) inputs.trace->decidedBy = step;
   }
   if (!exists) return false;
-  platformPath = besideExePath;
+  platformPath = canonical;
   return true;
 }
 
@@ -99,14 +101,21 @@ bool ReadStoredPlatformPathFor(const std::wstring& moduleFullPath, std::wstring&
     note(decoded == DataFileResult::kNotDataFile ? UseKivState::kNotDataFile : UseKivState::kTruncated);
     return false;
   }
-  platformPath = AnsiToWide(storedPath);
-  const bool exists = IsExistingFile(platformPath);
+  // A relative path would be resolved against the application's current
+  // directory, and a NUL would cut the path the platform is started by; such
+  // a path counts as missing and is not handed on.
+  const std::wstring decodedPath = AnsiToWide(storedPath);
+  const std::wstring fullPath = FullNormalPath(decodedPath);
+  const std::wstring canonical = fullPath.empty() ? std::wstring() : CanonicalFilePath(fullPath);
   if (trace != nullptr) {
     trace->useKiv = UseKivState::kDecoded;
-    trace->storedPath = platformPath;
-    trace->storedPathExists = exists;
+    trace->storedPath = decodedPath;
+    trace->storedPathQualified = !fullPath.empty();
+    trace->storedPathExists = !canonical.empty();
+    trace->canonicalStoredPath = canonical.empty() ? fullPath : canonical;
   }
-  return exists;
+  if (!fullPath.empty()) platformPath = canonical.empty() ? fullPath : canonical;
+  return !canonical.empty();
 }
 
 bool DecidePlatformPath(std::wstring& platformPath) {

@@ -30,8 +30,11 @@ struct LocationTrace {
   int32_t localPlatformSwitch = 0;
   std::wstring useKivFilePath;  // empty when the library has no folder
   UseKivState useKiv = UseKivState::kNotLooked;
-  std::wstring storedPath;
+  std::wstring storedPath;           // as decoded
+  bool storedPathQualified = false;  // a fully qualified path without wildcards or NUL
   bool storedPathExists = false;
+  std::wstring canonicalStoredPath;  // canonical form, or the full normal form when
+                                     // missing; empty when not qualified
   bool selectionRun = false;
   SelectionTrace selection;     // filled when selectionRun
   bool selectionChose = false;
@@ -54,19 +57,28 @@ struct LocationInputs {
   LocationTrace* trace = nullptr;
 };
 
+// Every path this decision hands over is in canonical form
+// (base/canonical_path.h): the form the platform started by it reads back
+// as its module path. A path that is not fully qualified is never handed
+// over, so nothing is resolved against the current directory.
+//
 // True when platformPath now names an existing platform executable; on false
 // it holds whatever the steps left (possibly its earlier value).
 bool DecidePlatformPath(std::wstring& platformPath);
 bool DecidePlatformPathFor(const LocationInputs& inputs, std::wstring& platformPath);
 
 // Use-Kiv file, installed packages, executable beside the library. On false
-// platformPath holds the stored path if the use-Kiv file was decoded,
-// otherwise it is unchanged.
+// platformPath holds the stored path in full normal form
+// (FullNormalPath) if the use-Kiv file was decoded and its path is fully
+// qualified, otherwise it is unchanged.
 bool LocatePlatform(std::wstring& platformPath);
 bool LocatePlatformFor(const LocationInputs& inputs, std::wstring& platformPath);
 
-// True when the use-Kiv file beside the library yields a path that exists.
-// platformPath receives the decoded path before the existence test.
+// True when the use-Kiv file beside the library yields a path that exists;
+// platformPath then holds its canonical form. When the path is fully
+// qualified but missing, platformPath receives its full normal form; a path
+// that is not fully qualified, holds a wildcard or a NUL leaves platformPath
+// unchanged.
 bool ReadStoredPlatformPath(std::wstring& platformPath);
 bool ReadStoredPlatformPathFor(const std::wstring& moduleFullPath, std::wstring& platformPath,
                                LocationTrace* trace = nullptr);

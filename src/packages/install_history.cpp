@@ -3,11 +3,19 @@
 #include <utility>
 
 #include "base/normalize_path.h"
+#include "base/path_form.h"
 
 namespace kiv {
 namespace {
 
 using Kind = HistoryTraceEvent::Kind;
+
+// The canonical form of a recorded path, or empty when it counts as missing.
+// A path that is not fully qualified is not even handed to the environment.
+std::wstring CanonicalOf(const HistoryDecodeEnv& env, const std::wstring& recorded) {
+  if (!IsFullyQualifiedFilePath(recorded)) return std::wstring();
+  return env.canonicalFile(recorded);
+}
 
 uint32_t CountOf(size_t size) {
   if (size > UINT32_MAX) throw StreamError("install history: too many entries");
@@ -48,7 +56,8 @@ DataFileResult DecodeInstallHistory(const uint8_t* bytes, uint32_t count, KivInf
       std::string dstPath;
       at("dstPath");
       reader.ReadString(dstPath);
-      const std::wstring destination = NormalizePath(env.toWide(dstPath));
+      const std::wstring recordedDestination = env.toWide(dstPath);
+      std::wstring destination = CanonicalOf(env, recordedDestination);
 
       std::string desVersion;
       uint32_t ownedModuleFlag = 0;
@@ -67,19 +76,22 @@ DataFileResult DecodeInstallHistory(const uint8_t* bytes, uint32_t count, KivInf
         std::string srcPath;
         at("srcPath");
         reader.ReadString(srcPath);
-        std::wstring source = NormalizePath(env.toWide(srcPath));
-        if (env.fileExists(source)) {
-          info.srcPaths.insert(std::move(source));
+        const std::wstring recordedSource = env.toWide(srcPath);
+        const std::wstring source = CanonicalOf(env, recordedSource);
+        if (!source.empty()) {
+          info.srcPaths.insert(NormalizePath(source));
         } else {
-          trace(Kind::kSourceLeftOut, recordIndex, recordOffset, "", source);
+          trace(Kind::kSourceLeftOut, recordIndex, recordOffset, "", recordedSource);
         }
       }
 
-      if (env.fileExists(destination)) {
-        kivMap[destination] = std::move(info);
-        trace(Kind::kRecordStored, recordIndex, recordOffset, "", destination);
+      if (!destination.empty()) {
+        const std::wstring key = NormalizePath(destination);
+        info.dstPath = std::move(destination);
+        kivMap[key] = std::move(info);
+        trace(Kind::kRecordStored, recordIndex, recordOffset, "", key);
       } else {
-        trace(Kind::kRecordDropped, recordIndex, recordOffset, "", destination);
+        trace(Kind::kRecordDropped, recordIndex, recordOffset, "", recordedDestination);
       }
     }
   });

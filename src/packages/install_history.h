@@ -20,11 +20,17 @@
 // (GetRegMutexName) while it changes the file.
 //
 // Decoding, record by record:
-// - paths are converted to UTF-16 first and normalised after that
-//   (base/normalize_path.h);
-// - a source that does not exist is left out, a repeated one kept once;
-// - a record whose destination does not exist is read completely and
-//   dropped, so the next record starts at the right place;
+// - paths are converted to UTF-16 first; a path that is not fully qualified
+//   or holds a wildcard (base/path_form.h) counts as missing and is never
+//   looked up, so nothing is resolved against the current directory;
+// - any other path is looked up as recorded and replaced by its canonical
+//   form (base/canonical_path.h); a path without one counts as missing;
+// - keys and sources are the canonical forms normalised
+//   (base/normalize_path.h); the record keeps the canonical destination as
+//   dstPath, which is what the platform is started by;
+// - a source that is missing is left out, a repeated one kept once;
+// - a record whose destination is missing is read completely and dropped,
+//   so the next record starts at the right place;
 // - a stored record replaces the whole of an earlier one with the same
 //   destination; map entries the file does not mention stay;
 // - when the data ends inside a value, the records stored before stay and
@@ -45,8 +51,8 @@ namespace kiv {
 struct HistoryTraceEvent {
   enum class Kind {
     kRecordStored,   // path: the destination, now a key of the map
-    kRecordDropped,  // path: the destination, which does not exist
-    kSourceLeftOut,  // path: the source, which does not exist
+    kRecordDropped,  // path: the destination as recorded, which is missing
+    kSourceLeftOut,  // path: the source as recorded, which is missing
     kStopped,        // the data ended inside the value named by field
   };
   Kind kind = Kind::kStopped;
@@ -58,10 +64,11 @@ struct HistoryTraceEvent {
 };
 
 // The decoder's view of the machine. The Windows reader passes
-// IsExistingFile and AnsiToWide; tests and fuzzers answer from memory.
+// CanonicalFilePath and AnsiToWide; tests and fuzzers answer from memory.
 struct HistoryDecodeEnv {
-  // True for an existing file that is not a directory.
-  std::function<bool(const std::wstring&)> fileExists;
+  // The canonical form of a fully qualified path without wildcards that
+  // names an existing file (not a directory); empty when it names none.
+  std::function<std::wstring(const std::wstring&)> canonicalFile;
   // The reading thread's ANSI code page to UTF-16.
   std::function<std::wstring(const std::string&)> toWide;
   // Optional.

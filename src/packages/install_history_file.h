@@ -11,7 +11,8 @@ namespace kiv {
 // Adds the packages recorded in the history file at path to kivMap (see
 // DecodeInstallHistory). A path that is not an existing file, a file that
 // cannot be opened or one that is no data file leaves kivMap unchanged.
-// Existence is IsExistingFile, text conversion AnsiToWide. Reports nothing.
+// Paths are looked up by CanonicalFilePath, text is converted by
+// AnsiToWide. Reports nothing.
 void ReadKivInfoFile(KivInfoMap& kivMap, const std::wstring& path);
 
 }  // namespace kiv

@@ -1,6 +1,8 @@
 #pragma once
 // The record of one installed platform package, and the map of installed
-// packages keyed by the normalised path of each package's executable.
+// packages keyed by the normalised path of each package's executable. The
+// key is for comparing; the platform is started by dstPath, the recorded
+// spelling, which names the same file on a case-sensitive folder too.
 
 #include <cstdint>
 #include <map>
@@ -10,7 +12,9 @@
 namespace kiv {
 
 struct KivInfo {
-  std::set<std::wstring> srcPaths;  // normalised sources that existed when read
+  std::wstring dstPath;             // the destination as recorded, in canonical form
+                                    // (base/canonical_path.h); its key is NormalizePath of it
+  std::set<std::wstring> srcPaths;  // normalised canonical sources that existed when read
   std::wstring desVersion;          // as recorded, not normalised
   uint32_t ownedModuleFlag = 0;     // component mask
   std::wstring spareText;           // not used by the library

@@ -1,5 +1,6 @@
 #include "packages/package_selection.h"
 
+#include "base/canonical_path.h"
 #include "base/path_helpers.h"
 #include "config/component_mask.h"
 #include "config/fixed_names.h"
@@ -27,11 +28,14 @@ bool SelectInstalledPlatformFromMap(const KivInfoMap& kivMap, const std::wstring
                                     std::wstring& platformPath, SelectionTrace* trace) {
   const uint32_t moduleMask = GetComponentMaskOfModule(moduleFullPath);
   const std::wstring libraryDir = GetDirOfPath(moduleFullPath.c_str());
-  const std::wstring besideExePath = libraryDir + GetPlatformExeName();
+  // Sources are canonical, so the copy beside the library is looked for in
+  // its canonical form; a missing copy has none and is looked for as it is.
+  const std::wstring besideCanonical = CanonicalFilePath(libraryDir + GetPlatformExeName());
+  const bool besideExeExists = !besideCanonical.empty();
+  const std::wstring besideExePath = besideExeExists ? besideCanonical : libraryDir + GetPlatformExeName();
 
   std::wstring referenceVersion;
   const bool found = FindVersionBySource(kivMap, besideExePath, referenceVersion);
-  const bool besideExeExists = IsExistingFile(besideExePath);
   if (trace != nullptr) {
     trace->besideExePath = besideExePath;
     trace->besideExeExists = besideExeExists;
@@ -52,9 +56,10 @@ bool SelectInstalledPlatformFromMap(const KivInfoMap& kivMap, const std::wstring
   const auto max = ChooseInstalledPackage(kivMap, moduleMask, referenceVersion, trace);
   if (max == kivMap.end()) return false;
   // A best package whose executable has gone since the history was read ends
-  // the selection: the next best is not tried.
-  const std::wstring& path = max->first;
-  if (!IsExistingFile(path)) return false;
+  // the selection: the next best is not tried. The platform is started by
+  // the recorded spelling, not by the case-folded key.
+  const std::wstring path = CanonicalFilePath(max->second.dstPath);
+  if (path.empty()) return false;
   if (trace != nullptr) trace->chosenExists = true;
   platformPath = path;
   return true;
@@ -63,8 +68,10 @@ bool SelectInstalledPlatformFromMap(const KivInfoMap& kivMap, const std::wstring
 bool SelectInstalledPlatformFor(const std::wstring& moduleFullPath, const std::wstring& historyFilePath,
                                 std::wstring& platformPath, SelectionTrace* trace) {
   // Taken before the installation data directory is determined, and held
-  // until the choice is known.
+  // until the choice is known. Without it a history being rewritten could be
+  // read half written, so nothing is chosen.
   InstallationLock installation;
+  if (!installation.held()) return false;
   const std::wstring historyFile =
       historyFilePath.empty() ? GetKivInstallHistoryFilePath(GetKivInstallDstDir()) : historyFilePath;
   return ReadHistoryAndSelect(moduleFullPath, historyFile, platformPath, trace);

@@ -15,7 +15,7 @@ namespace kiv {
 // caller passes one.
 struct SelectionTrace {
   std::wstring historyFilePath;
-  std::wstring besideExePath;      // the platform executable beside the library
+  std::wstring besideExePath;      // the platform executable beside the library, canonical when it exists
   bool besideExeExists = false;
   std::wstring referenceVersion;   // empty when there is none
   bool referenceFromSources = false;
@@ -47,8 +47,8 @@ KivInfoMap::const_iterator ChooseInstalledPackage(const KivInfoMap& kivMap, uint
 
 // For the library at GetModuleFullPath(), with the machine's install history,
 // under the installation mutex. On true platformPath holds the chosen
-// package's executable (its normalised key), which exists; on false it is
-// untouched.
+// package's executable (the canonical form of its recorded spelling,
+// KivInfo::dstPath), which exists; on false it is untouched.
 bool SelectInstalledPlatform(std::wstring& platformPath);
 
 // The same for a library at moduleFullPath and the history file at

@@ -1,5 +1,9 @@
 #include "session/client_session.h"
 
+#include <algorithm>
+#include <atomic>
+#include <utility>
+
 #include "format/object_names.h"
 #include "config/fixed_names.h"
 #include "location/platform_location.h"
@@ -11,18 +15,52 @@ namespace {
 
 SessionTimings sessionTimings;
 
+enum class ReadyWait { kReady, kTryOver };
+
+// One try's wait for the ready event, in slices of at most sliceMs. started
+// is the process this try started, or empty. The try is over early once no
+// platform can become ready within it: the platform mutex is absent (never
+// created, or closed by a platform that is leaving) and no process this try
+// started still runs. A process that ended while the mutex exists lost to
+// another instance, which is waited for.
+ReadyWait WaitForReady(HANDLE readyEvent, UniqueHandle started, const wchar_t* platformMutexName, uint32_t waitMs,
+                       uint32_t sliceMs) {
+  const ULONGLONG deadline = ::GetTickCount64() + waitMs;
+  for (;;) {
+    const ULONGLONG now = ::GetTickCount64();
+    const DWORD slice = static_cast<DWORD>(std::min<ULONGLONG>(deadline > now ? deadline - now : 0, sliceMs));
+    const HANDLE waited[] = {readyEvent, started.get()};
+    const DWORD outcome = ::WaitForMultipleObjects(started ? 2 : 1, waited, FALSE, slice);
+    if (outcome == WAIT_OBJECT_0) return ReadyWait::kReady;
+    if (outcome == WAIT_OBJECT_0 + 1) {
+      started.reset();
+    } else if (outcome != WAIT_TIMEOUT) {
+      return ReadyWait::kTryOver;
+    }
+    if (!started && !IsPlatformMutexPresent(platformMutexName)) return ReadyWait::kTryOver;
+    if (::GetTickCount64() >= deadline) return ReadyWait::kTryOver;
+  }
+}
+
 }  // namespace
 
 const SessionTimings& GetSessionTimings() { return sessionTimings; }
 void SetSessionTimingsForTesting(const SessionTimings& timings) { sessionTimings = timings; }
 
-ClientSession* sessionInstance = nullptr;
+namespace {
+
+// Written under the guard with release, read by the calls with acquire.
+std::atomic<ClientSession*> sessionInstance{nullptr};
 int32_t sessionRefCount = 0;
 
 NamedMutex& SessionGuard() {
   static NamedMutex guard;
   return guard;
 }
+
+}  // namespace
+
+ClientSession* CurrentSession() { return sessionInstance.load(std::memory_order_acquire); }
 
 ClientSession::ClientSession() { Initialize(); }
 
@@ -34,6 +72,13 @@ bool ClientSession::Initialize() {
   if (!presenceMutex_) return false;
 
   PreparePlatformPath();
+  // Without a platform there is nothing to name: objects named after the
+  // empty path would be shared by every library on the machine that found
+  // none, one call lock for unrelated applications.
+  if (platformPath_.empty()) {
+    withoutPlatform_ = true;
+    return false;
+  }
 
   const std::wstring callLockName = MakeCallLockName(platformPath_);
   callLock_.emplace(NamedMutex::CREATE, callLockName.c_str());
@@ -47,7 +92,8 @@ bool ClientSession::Initialize() {
 }
 
 void ClientSession::PreparePlatformPath() {
-  // Whatever the decision leaves, even an empty path, names every object.
+  // Whatever the decision leaves names every object, also a path that does
+  // not exist (its start then fails at once); only an empty one names none.
   DecidePlatformPath(platformPath_);
   platformMutexName_ = MakePlatformMutexName(platformPath_);
 }
@@ -59,12 +105,14 @@ ExchangeTerms ClientSession::Terms() {
 }
 
 uint32_t ClientSession::Connect() {
+  if (withoutPlatform_) return static_cast<uint32_t>(CLIENT_E_PLATFORM_NOT_READY);
   if (!channel_) return static_cast<uint32_t>(CLIENT_E_NOT_INITIALIZED);
 
   // Held across the start-and-wait loop and command 0, so no exchange with
   // this platform, from any client process, runs before it is ready; Call
   // takes the lock once more, which the owning thread may.
   NamedMutexLock hold(*callLock_);
+  if (!hold.acquired()) return static_cast<uint32_t>(CLIENT_E_CALL_FAILED);
   if (hold.acquiredAbandoned()) DropAbandonedAnswer(*channel_, Terms());
 
   UniqueHandle readyEvent = CreateReadyEvent(platformPath_);
@@ -75,14 +123,18 @@ uint32_t ClientSession::Connect() {
   for (uint32_t tries = 0; tries < timings.readyTries; ++tries) {
     // A platform that holds its mutex but is not yet ready is waited for,
     // never started a second time.
+    UniqueHandle started;
     if (!IsPlatformMutexPresent(platformMutexName_.c_str())) {
       // A request signalled for a platform that has gone (by a client that
       // ended while waiting) would reach the new one as if just sent, and its
       // answer would land in the middle of command 0.
       ::ResetEvent(channel_->RequestEvent());
-      StartPlatformProcess(platformPath_, kPlatformStartParameter, 0);
+      started = StartPlatformProcess(platformPath_, kPlatformStartParameter, 0);
+      // Nothing was started, so nothing can become ready in this try.
+      if (!started) continue;
     }
-    if (::WaitForSingleObject(readyEvent.get(), timings.readyWaitMs) == WAIT_OBJECT_0) {
+    if (WaitForReady(readyEvent.get(), std::move(started), platformMutexName_.c_str(), timings.readyWaitMs,
+                     timings.answerSliceMs) == ReadyWait::kReady) {
       ready = true;
       break;
     }
@@ -93,13 +145,17 @@ uint32_t ClientSession::Connect() {
   int32_t processId = static_cast<int32_t>(::GetCurrentProcessId());
   int32_t threadId = static_cast<int32_t>(::GetCurrentThreadId());
   int32_t result = 0;
+  int32_t sessionValue = 0;
   CallArgList inputs;
   inputs.Add(ARG_INT32, &processId);
   inputs.Add(ARG_INT32, &threadId);
   CallArgList outputs;
   outputs.Add(ARG_INT32, &result);
-  outputs.Add(ARG_INT32, &sessionValue_);
+  outputs.Add(ARG_INT32, &sessionValue);
+  // The session value is decoded last, so it arrives only with a complete
+  // answer.
   if (!Call(CMD_CONNECT, inputs, outputs)) return static_cast<uint32_t>(CLIENT_E_CALL_FAILED);
+  sessionValue_.store(sessionValue, std::memory_order_relaxed);
   return static_cast<uint32_t>(result);
 }
 
@@ -113,22 +169,24 @@ bool ClientSession::IsPlatformAlive() {
   return IsPlatformAliveOn(*channel_, Terms());
 }
 
-void AcquireSession() {
+ClientSession* AcquireSession() {
   NamedMutexLock hold(SessionGuard());
-  if (sessionInstance == nullptr) {
-    sessionInstance = new ClientSession();
-    sessionRefCount = 1;
-  } else {
-    ++sessionRefCount;
-  }
+  // Without the guard nothing is counted. A guard that could not be created
+  // fails every lock, so the release that balances this call changes
+  // nothing either.
+  if (!hold.acquired()) return nullptr;
+  if (sessionRefCount++ == 0) sessionInstance.store(new ClientSession(), std::memory_order_release);
+  return sessionInstance.load(std::memory_order_relaxed);
 }
 
 void ReleaseSession() {
   NamedMutexLock hold(SessionGuard());
-  --sessionRefCount;
-  if (sessionRefCount == 0) {
-    delete sessionInstance;
-    sessionInstance = nullptr;
+  if (!hold.acquired()) return;
+  if (sessionRefCount == 0) return;
+  if (--sessionRefCount == 0) {
+    // Unpublished first: a call that reads the pointer from now on fails
+    // cleanly instead of reaching a session being destroyed.
+    delete sessionInstance.exchange(nullptr, std::memory_order_acq_rel);
   }
 }
 

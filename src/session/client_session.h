@@ -5,12 +5,20 @@
 // Construction decides the platform path once and creates, under names formed
 // from it, the call lock, the request and response events and the call area;
 // a failure there leaves the session uninitialised for the rest of its life.
+// When no platform was found (an empty path) nothing is created and every
+// Connect reports the platform not ready at once.
+//
 // Connect starts the platform while its mutex is absent, waits for its ready
 // event and registers the calling process and thread with command 0, all
-// under the call lock.
+// under the call lock. Each of readyTries tries waits up to readyWaitMs, in
+// answer slices, and is over early when no platform can become ready in it:
+// the start failed, or the process it started ended (or none was started)
+// while the platform mutex is absent. A process that ended while the mutex
+// exists lost to another instance, which the try waits for.
 
 #include <windows.h>
 
+#include <atomic>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -47,11 +55,11 @@ class ClientSession {
   bool Initialize();
   void PreparePlatformPath();
   // A result code of the public interface, or the platform's own result for
-  // command 0.
+  // command 0. CLIENT_E_CALL_FAILED when the call lock cannot be taken.
   uint32_t Connect();
   bool Call(int32_t command, const CallArgList& inputs, const CallArgList& outputs);
   bool IsPlatformAlive();
-  int32_t GetSessionValue() const { return sessionValue_; }
+  int32_t GetSessionValue() const { return sessionValue_.load(std::memory_order_relaxed); }
 
   bool IsInitialized() const { return channel_.has_value(); }
   const std::wstring& PlatformPath() const { return platformPath_; }
@@ -65,20 +73,32 @@ class ClientSession {
   std::optional<NamedMutex> callLock_;
   // Present exactly when the session is initialised.
   std::optional<CallChannel> channel_;
-  int32_t sessionValue_ = 0;
+  // No platform was found: nothing is named, nothing started.
+  bool withoutPlatform_ = false;
+  // Written by every connect, read by commands on other threads.
+  std::atomic<int32_t> sessionValue_{0};
 };
 
-// Process-wide session state, guarded by SessionGuard(), which is made on
-// first use and destroyed when the library is unloaded. The remote calls
-// read sessionInstance without the guard.
-extern ClientSession* sessionInstance;
-extern int32_t sessionRefCount;
-NamedMutex& SessionGuard();
+// The process's session, shared through a reference count. The count and
+// the session pointer change only under the session guard, a process-private
+// mutex made on first use and destroyed when the library is unloaded.
 
-// The first acquire builds the session with a count of 1; the release that
-// brings the count to exactly 0 destroys it. A release below 0 changes
-// nothing else.
-void AcquireSession();
+// The session, or null; read without the guard. It is published only once
+// built completely, so a caller sees null or a whole session, never one
+// under construction. A caller must not drop the last reference while
+// another thread is inside a call: the session is deleted under it.
+ClientSession* CurrentSession();
+
+// Takes one reference; the first builds the session. Returns the session,
+// or null when it could not be built: that failed state stays, and every
+// acquire returns null, until the count returns to 0. The reference is
+// counted before the session is built, so an allocation failure that
+// propagates from here has taken it too. Null, with no reference taken,
+// when the session guard cannot be locked.
+ClientSession* AcquireSession();
+// Drops one reference; the release that brings the count to 0 destroys the
+// session. A release at 0, or one that cannot lock the guard, changes
+// nothing.
 void ReleaseSession();
 
 }  // namespace kiv

@@ -3,13 +3,15 @@
 #include <windows.h>
 
 #include "base/unique_handle.h"
+#include "base/path_form.h"
 #include "base/path_helpers.h"
 
 namespace kiv {
 
-bool StartPlatformProcess(const std::wstring& platformPath, const wchar_t* parameter, uint32_t reserved) {
+UniqueHandle StartPlatformProcess(const std::wstring& platformPath, const wchar_t* parameter, uint32_t reserved) {
   (void)reserved;
-  if (platformPath.empty()) return false;
+  // CreateProcessW would search the current directory for a relative path.
+  if (!IsFullyQualifiedPath(platformPath)) return UniqueHandle();
 
   // CreateProcessW may write into the command line, so it gets its own copy.
   std::wstring commandLine = L"\"" + platformPath + L"\"";
@@ -24,10 +26,10 @@ bool StartPlatformProcess(const std::wstring& platformPath, const wchar_t* param
   PROCESS_INFORMATION started{};
   if (!::CreateProcessW(platformPath.c_str(), &commandLine[0], nullptr, nullptr, FALSE, CREATE_NO_WINDOW,
                         nullptr, folder.empty() ? nullptr : folder.c_str(), &startup, &started))
-    return false;
+    return UniqueHandle();
   UniqueHandle process(started.hProcess);
   UniqueHandle thread(started.hThread);
-  return true;
+  return process;
 }
 
 }  // namespace kiv

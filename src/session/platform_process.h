@@ -4,14 +4,17 @@
 #include <cstdint>
 #include <string>
 
+#include "base/unique_handle.h"
+
 namespace kiv {
 
 // Starts the executable at platformPath with the parameter text as its only
 // argument, without a window, inheriting no handles, in the executable's own
 // folder, and returns without waiting for it. The path is both the module
 // to run and, quoted, the first word of the command line, so a path with
-// spaces can never start another program. reserved must be 0. False when the
-// path is empty or the process could not be created.
-bool StartPlatformProcess(const std::wstring& platformPath, const wchar_t* parameter, uint32_t reserved);
+// spaces can never start another program. reserved must be 0. Returns the
+// started process (its thread handle is closed); empty when the path is not
+// fully qualified or the process could not be created.
+UniqueHandle StartPlatformProcess(const std::wstring& platformPath, const wchar_t* parameter, uint32_t reserved);
 
 }  // namespace kiv

@@ -286,53 +286,5 @@ TEST(ClientApi, BusyPlatformIsWaitedFor) {
   EXPECT_EQ(api.ClientUninit(), CLIENT_S_OK);
 }
 
-TEST(ClientApi, ConnectStartsThePlatformOnlyWhileItsMutexIsAbsent) {
-  struct Case {
-    const char* name;
-    LoadedClient::Options app;
-    uint32_t readyWaitMs;
-    KIVRESULT result;
-    size_t starts;
-    int32_t aliveAfterInit;
-    bool platformEndsByItself;
-  };
-  const Case cases[] = {
-      // Each wait must outlast the platform's own start, or the next try
-      // rightly finds its mutex still absent.
-      {"never ready, keeps its mutex: one start", TestLibrary(L"never-ready;first-client-ms=never"), 2000,
-       CLIENT_E_PLATFORM_NOT_READY, 1, 1, false},
-      {"ends at once: started for every wait", TestLibrary(L"exit-at-start"), 300, CLIENT_E_PLATFORM_NOT_READY, 3, 0, true},
-      {"cannot be started", TestLibrary(L"", true), 300, CLIENT_E_PLATFORM_NOT_READY, 0, 0, true},
-      {"ready within the second wait: one start", TestLibrary(L"ready-delay-ms=2500"), 2000, CLIENT_S_OK, 1, 1, false},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    LoadedClient app(c.app);
-    ASSERT_NO_FATAL_FAILURE(app.Load());
-    const ClientLibrary& api = app.api;
-    ASSERT_TRUE(app.SetSessionTimings(c.readyWaitMs, 3, 1000));
-
-    const auto start = Clock::now();
-    EXPECT_EQ(api.ClientInit(), c.result);
-    const auto elapsed = Clock::now() - start;
-    if (c.result == CLIENT_E_PLATFORM_NOT_READY) {
-      EXPECT_GE(elapsed, std::chrono::milliseconds(3 * c.readyWaitMs - 50));
-      EXPECT_EQ(app.Requests(0), 0u);
-    } else {
-      EXPECT_GE(elapsed, std::chrono::milliseconds(c.readyWaitMs));
-      EXPECT_EQ(app.Requests(0), 1u);
-    }
-    // The reference is taken whatever the result: the session is there.
-    EXPECT_EQ(app.Alive(), c.aliveAfterInit);
-    EXPECT_EQ(api.ClientUninit(), CLIENT_S_OK);
-    EXPECT_EQ(app.Alive(), 0);
-
-    // A platform still running has written its start line: it is alive or
-    // it was ready.
-    if (c.platformEndsByItself) app.WaitForPlatformsToEnd();
-    EXPECT_EQ(app.Starts(), c.starts);
-  }
-}
-
 }  // namespace
 }  // namespace kiv::test

@@ -1,7 +1,7 @@
 // The whole way from the machine's install history to a running platform:
 // the shipped DLL chooses an installed package, starts its executable by the
-// history's (case-folded) path, and connects to it under the names that the
-// platform forms from its own path.
+// path the history records (in canonical form, its letter case kept), and
+// connects to it under the names that the platform forms from its own path.
 
 #include <gtest/gtest.h>
 #include <windows.h>

@@ -1,6 +1,8 @@
-// The shipped waits of the real kivclient.dll: a platform that does not
-// become ready costs ClientInit three waits of 60 s, after which it reports
-// CLIENT_E_PLATFORM_NOT_READY and still holds its reference.
+// The shipped waits of the real kivclient.dll: a platform that runs and
+// holds its mutex but does not become ready costs ClientInit three waits of
+// 60 s, after which it reports CLIENT_E_PLATFORM_NOT_READY and still holds
+// its reference. (A platform that cannot start, or ends at start, ends each
+// try at once: connect_waits_test.cpp.)
 //
 // Each case takes about three minutes; they carry the label "long".
 
@@ -17,12 +19,8 @@ namespace {
 
 struct ShippedWaitCase {
   const char* name;
-  // The shipped library; the platform's behaviour, or a file that is no
-  // program in its place.
+  // The shipped library and the platform's behaviour.
   LoadedClient::Options app;
-  // A platform that runs but is not ready keeps its mutex, so liveness
-  // shows whether the failed ClientInit kept the session.
-  bool platformStaysAlive;
 };
 
 // CTest names each case after what this prints.
@@ -45,12 +43,12 @@ TEST_P(ShippedWaits, ClientInitGivesUpAfterThreeMinutesAndKeepsItsReference) {
   EXPECT_GE(seconds, 175.0);
   EXPECT_LE(seconds, 200.0);
 
-  if (!c.app.platformCannotStart) {
-    // A platform that holds its mutex is waited for, never started again.
-    EXPECT_EQ(app.Starts(), 1u) << ReadWholeFile(app.TracePath());
-  }
+  // A platform that holds its mutex is waited for, never started again.
+  EXPECT_EQ(app.Starts(), 1u) << ReadWholeFile(app.TracePath());
 
-  EXPECT_EQ(app.Alive(), c.platformStaysAlive ? 1 : 0) << "after the failed ClientInit";
+  // The platform keeps its mutex, so liveness shows that the failed
+  // ClientInit kept the session.
+  EXPECT_EQ(app.Alive(), 1) << "after the failed ClientInit";
   EXPECT_EQ(library.ClientUninit(), CLIENT_S_OK);
   EXPECT_EQ(app.Alive(), 0) << "the one ClientUninit must have dropped the session";
 }
@@ -59,10 +57,7 @@ TEST_P(ShippedWaits, ClientInitGivesUpAfterThreeMinutesAndKeepsItsReference) {
 // objects are shared with no other test and the machine's install history
 // cannot pick another platform.
 const ShippedWaitCase kShippedWaitCases[] = {
-    {"platform_never_ready", {L"kivclient.dll", L"never-ready;first-client-ms=never"}, true},
-    // The file exists, so the library goes on with its path, but every one of
-    // the three starts fails.
-    {"platform_cannot_start", {L"kivclient.dll", L"", true}, false},
+    {"platform_never_ready", {L"kivclient.dll", L"never-ready;first-client-ms=never"}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Shipped, ShippedWaits, ::testing::ValuesIn(kShippedWaitCases));

@@ -16,6 +16,8 @@
 namespace kiv {
 namespace {
 
+using Outcome = NamedMutex::LockOutcome;
+
 // Generous bounds for waits that must end; under Wine a process start costs
 // far more than on Windows.
 constexpr DWORD kMustHappenMs = 30000;
@@ -98,7 +100,7 @@ TEST(NamedMutexTest, ObjectsOfOneNameExcludeEachOtherAcrossThreads) {
   std::atomic<bool> firstReleased{false};
   bool sawFirstReleased = false;
 
-  first.Lock();
+  ASSERT_EQ(first.Lock(), Outcome::kAcquired);
   EXPECT_TRUE(HeldElsewhere(second.handle()));
   std::thread other([&] {
     NamedMutexLock hold(second);
@@ -139,7 +141,7 @@ TEST(NamedMutexTest, ObjectsOfOneNameExcludeEachOtherAcrossProcesses) {
   ASSERT_TRUE(holder.Signals(held.get())) << "holder exit code " << holder.ExitCode();
   EXPECT_TRUE(HeldElsewhere(mutex.handle()));
   ::SetEvent(release.get());
-  mutex.Lock();
+  ASSERT_EQ(mutex.Lock(), Outcome::kAcquired);
   EXPECT_EQ(holder.ExitCode(), test::kHolderDone);
   EXPECT_TRUE(HeldElsewhere(mutex.handle())) << "Lock returned without owning the mutex";
   mutex.Unlock();
@@ -153,8 +155,8 @@ TEST(NamedMutexTest, OwnerThreadLocksAgainAndNeedsAsManyUnlocks) {
   NamedMutex mutex(NamedMutex::CREATE, name.c_str());
   ASSERT_NE(mutex.handle(), nullptr);
 
-  mutex.Lock();
-  mutex.Lock();
+  ASSERT_EQ(mutex.Lock(), Outcome::kAcquired);
+  ASSERT_EQ(mutex.Lock(), Outcome::kAcquired);
   EXPECT_TRUE(HeldElsewhere(mutex.handle()));
   mutex.Unlock();
   EXPECT_TRUE(HeldElsewhere(mutex.handle())) << "one Unlock released two Locks";
@@ -168,10 +170,12 @@ TEST(NamedMutexTest, MutexAbandonedByItsThreadIsGrantedToTheNextLock) {
   NamedMutex nextSide(NamedMutex::CREATE, name.c_str());
   ASSERT_NE(nextSide.handle(), nullptr);
 
-  std::thread owner([&] { holderSide.Lock(); });
+  Outcome ownerOutcome = Outcome::kFailed;
+  std::thread owner([&] { ownerOutcome = holderSide.Lock(); });
   owner.join();
+  ASSERT_EQ(ownerOutcome, Outcome::kAcquired);
 
-  nextSide.Lock();
+  EXPECT_EQ(nextSide.Lock(), Outcome::kAbandoned);
   EXPECT_TRUE(HeldElsewhere(nextSide.handle())) << "Lock returned without owning the abandoned mutex";
   nextSide.Unlock();
   EXPECT_FALSE(HeldElsewhere(nextSide.handle()));
@@ -191,7 +195,7 @@ TEST(NamedMutexTest, MutexAbandonedByItsProcessIsGrantedToTheNextLock) {
   ASSERT_EQ(holder.ExitCode(), test::kHolderDone);
   ASSERT_EQ(::WaitForSingleObject(held.get(), 0), WAIT_OBJECT_0) << "the holder never locked the mutex";
 
-  mutex.Lock();
+  EXPECT_EQ(mutex.Lock(), Outcome::kAbandoned);
   EXPECT_TRUE(HeldElsewhere(mutex.handle())) << "Lock returned without owning the abandoned mutex";
   mutex.Unlock();
   EXPECT_FALSE(HeldElsewhere(mutex.handle()));
@@ -201,14 +205,46 @@ TEST(NamedMutexTest, OpenOnlyFindsExistingMutexesOnly) {
   const std::wstring name = UniqueName(L"mutex");
   NamedMutex unknown(NamedMutex::OPEN_ONLY, name.c_str());
   EXPECT_EQ(unknown.handle(), nullptr);
-  // Without a handle the hold runs unguarded instead of blocking.
-  { NamedMutexLock hold(unknown); }
+  // Without a handle there is nothing to hold: the lock fails at once, and
+  // the guarded code must not run.
+  EXPECT_EQ(unknown.Lock(), Outcome::kFailed);
+  {
+    NamedMutexLock hold(unknown);
+    EXPECT_EQ(hold.outcome(), Outcome::kFailed);
+    EXPECT_FALSE(hold.acquired());
+    EXPECT_FALSE(hold.acquiredAbandoned());
+  }
 
   NamedMutex created(NamedMutex::CREATE, name.c_str());
   NamedMutex opened(NamedMutex::OPEN_ONLY, name.c_str());
   ASSERT_NE(opened.handle(), nullptr);
-  NamedMutexLock hold(created);
-  EXPECT_TRUE(HeldElsewhere(opened.handle()));
+  {
+    NamedMutexLock hold(created);
+    EXPECT_TRUE(hold.acquired());
+    EXPECT_TRUE(HeldElsewhere(opened.handle()));
+  }
+  // The opened handle may lock and unlock it too.
+  {
+    NamedMutexLock hold(opened);
+    EXPECT_EQ(hold.outcome(), Outcome::kAcquired);
+    EXPECT_TRUE(HeldElsewhere(created.handle()));
+  }
+  EXPECT_FALSE(HeldElsewhere(created.handle())) << "the opened handle could not release the mutex";
+}
+
+// A mutex of that name that is no mutex cannot be created or locked; an
+// owner that relied on it would run without exclusion.
+TEST(NamedMutexTest, NameTakenByAnotherKindOfObjectGivesAHoldThatFails) {
+  const std::wstring name = UniqueName(L"taken");
+  UniqueHandle squatter = NewEvent(name);
+  ASSERT_TRUE(squatter);
+  for (NamedMutex::Mode mode : {NamedMutex::CREATE, NamedMutex::OPEN_ONLY}) {
+    SCOPED_TRACE(mode == NamedMutex::CREATE ? "create" : "open only");
+    NamedMutex mutex(mode, name.c_str());
+    EXPECT_EQ(mutex.handle(), nullptr);
+    NamedMutexLock hold(mutex);
+    EXPECT_FALSE(hold.acquired());
+  }
 }
 
 // Without a name every object is a mutex of its own.

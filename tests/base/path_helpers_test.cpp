@@ -97,10 +97,15 @@ TEST(PathHelpersTest, IsExistingFileMeansAFileThatIsNotADirectory) {
       {"directory with trailing backslash", dir + L"folder\\", false},
       {"missing file", dir + L"absent.exe", false},
       {"file below a missing folder", dir + L"absent\\KivPlatform.exe", false},
-      {"wildcard matching a file", dir + L"Kiv*.exe", true},
-      {"question mark matching a file", dir + L"KivPlatform.ex?", true},
+      // A file search would match these; the platform path they came from
+      // could then not be started.
+      {"wildcard matching a file", dir + L"Kiv*.exe", false},
+      {"question mark matching a file", dir + L"KivPlatform.ex?", false},
       {"wildcard matching only a directory", dir + L"only_dirs\\s*", false},
       {"wildcard matching nothing", dir + L"*.dll", false},
+      {"long-path prefix", L"\\\\?\\" + dir + L"KivPlatform.exe", true},
+      // Tested whole, not up to the NUL.
+      {"NUL after an existing file", dir + L"KivPlatform.exe" + std::wstring(1, L'\0') + L"junk", false},
       {"empty", L"", false},
   };
   for (const Case& c : cases) {

@@ -85,6 +85,11 @@ TEST(CallChannel, AnObjectOfAnotherKindUnderANameFailsTheWholeChannel) {
        [](const wchar_t* n) { return ::CreateSemaphoreW(nullptr, 0, 1, n); }},
       {"an event under the call area's name", ObjectRole::kCallArea,
        [](const wchar_t* n) { return ::CreateEventW(nullptr, FALSE, FALSE, n); }},
+      // An event of the other reset kind opens like the right one.
+      {"a manual-reset event under the request event's name", ObjectRole::kRequestEvent,
+       [](const wchar_t* n) { return ::CreateEventW(nullptr, TRUE, FALSE, n); }},
+      {"a manual-reset event under the response event's name", ObjectRole::kResponseEvent,
+       [](const wchar_t* n) { return ::CreateEventW(nullptr, TRUE, TRUE, n); }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -102,6 +107,28 @@ TEST(CallChannel, AnObjectOfAnotherKindUnderANameFailsTheWholeChannel) {
 
     squatter.reset();
     EXPECT_TRUE(CallChannel::Open(path));
+  }
+}
+
+TEST(CallChannel, AReadyEventNameHeldByAnythingButAManualResetEventIsRefused) {
+  struct Case {
+    const char* name;
+    std::function<HANDLE(const wchar_t* name)> squat;
+  };
+  const Case cases[] = {
+      {"an auto-reset event, which would wake one waiter only", [](const wchar_t* n) {
+         return ::CreateEventW(nullptr, FALSE, FALSE, n);
+       }},
+      {"a mutex", [](const wchar_t* n) { return ::CreateMutexW(nullptr, FALSE, n); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::wstring path = UniquePlatformPath();
+    UniqueHandle squatter(c.squat(MakeObjectName(ObjectRole::kReadyEvent, path).c_str()));
+    ASSERT_TRUE(squatter);
+    EXPECT_FALSE(CreateReadyEvent(path));
+    squatter.reset();
+    EXPECT_TRUE(CreateReadyEvent(path));
   }
 }
 

@@ -19,6 +19,7 @@
 #include "base/unique_handle.h"
 #include "format/object_names.h"
 #include "format/value_stream.h"
+#include "support/denied_mutex.h"
 #include "unique_platform_path.h"
 
 namespace kiv {
@@ -64,12 +65,13 @@ class TransportFixture : public ::testing::Test {
     if (responder_.joinable()) responder_.join();
   }
 
-  // The platform's side of one exchange: waits for the request, records it,
-  // runs beforeAnswer (which may end the "platform"), then answers unless
-  // told not to.
-  void RespondOnce(Answer answer, std::function<bool()> beforeAnswer = [] { return true; }) {
-    responder_ = std::thread([this, answer, beforeAnswer] {
-      if (::WaitForSingleObject(platformSide_->RequestEvent(), 10000) != WAIT_OBJECT_0) return;
+  // The platform's side of one exchange: waits up to requestWaitMs for the
+  // request, records it, runs beforeAnswer (which may end the "platform"),
+  // then answers unless told not to.
+  void RespondOnce(Answer answer, std::function<bool()> beforeAnswer = [] { return true; },
+                   DWORD requestWaitMs = 10000) {
+    responder_ = std::thread([this, answer, beforeAnswer, requestWaitMs] {
+      if (::WaitForSingleObject(platformSide_->RequestEvent(), requestWaitMs) != WAIT_OBJECT_0) return;
       seen_ = ReadRequest();
       if (!beforeAnswer()) return;
       WriteAnswer(answer);
@@ -78,6 +80,16 @@ class TransportFixture : public ::testing::Test {
   }
 
   uint8_t* PlatformArea() const { return platformSide_->Area(); }
+
+  // One exchange with the input 1 and a single output, stored in result.
+  bool CallWithOneValue(const ExchangeTerms& terms, int32_t command, int32_t& result) {
+    int32_t in = 1;
+    CallArgList inputs;
+    inputs.Add(ARG_INT32, &in);
+    CallArgList outputs;
+    outputs.Add(ARG_INT32, &result);
+    return ExchangeCall(*channel_, terms, command, inputs, outputs);
+  }
 
   Request ReadRequest() const {
     Request request;
@@ -218,31 +230,21 @@ TEST_F(TransportFixture, LeftoverResponseSignalNeverEndsANewWait) {
   // Taken for the answer, a leftover signal would hand back the request
   // itself: the command as status and the input as the result.
   ::SetEvent(platformSide_->ResponseEvent());
-  int32_t in = 1;
   int32_t result = kUntouched;
-  CallArgList inputs;
-  inputs.Add(ARG_INT32, &in);
-  CallArgList outputs;
-  outputs.Add(ARG_INT32, &result);
 
   RespondOnce(Answer{0, {1234}});
-  ASSERT_TRUE(ExchangeCall(*channel_, terms_, 4, inputs, outputs));
+  ASSERT_TRUE(CallWithOneValue(terms_, 4, result));
   EXPECT_EQ(result, 1234);
 }
 
 TEST_F(TransportFixture, ReturnsAsSoonAsTheAnswerIsSetNotAtTheEndOfASlice) {
   terms_.answerSliceMs = 60000;
-  int32_t in = 1;
   int32_t result = kUntouched;
-  CallArgList inputs;
-  inputs.Add(ARG_INT32, &in);
-  CallArgList outputs;
-  outputs.Add(ARG_INT32, &result);
 
   for (int round = 0; round < 20; ++round) {
     RespondOnce(Answer{0, {static_cast<uint32_t>(round)}});
     const auto start = std::chrono::steady_clock::now();
-    ASSERT_TRUE(ExchangeCall(*channel_, terms_, 6, inputs, outputs));
+    ASSERT_TRUE(CallWithOneValue(terms_, 6, result));
     const auto elapsed = std::chrono::steady_clock::now() - start;
     responder_.join();
     EXPECT_EQ(result, round);
@@ -258,19 +260,14 @@ TEST_F(TransportFixture, PlatformEndingDuringTheWaitFailsTheCallAndFreesTheLock)
   for (const Case& c : {Case{"platform ends after the request", true}, Case{"platform never there", false}}) {
     SCOPED_TRACE(c.name);
     if (!c.platformPresentAtStart) platformMutex_.reset();
-    int32_t in = 1;
     int32_t result = kUntouched;
-    CallArgList inputs;
-    inputs.Add(ARG_INT32, &in);
-    CallArgList outputs;
-    outputs.Add(ARG_INT32, &result);
 
     RespondOnce(Answer{0, {1}}, [this] {
       platformMutex_.reset();
       return false;
     });
     const auto start = std::chrono::steady_clock::now();
-    EXPECT_FALSE(ExchangeCall(*channel_, terms_, 5, inputs, outputs));
+    EXPECT_FALSE(CallWithOneValue(terms_, 5, result));
     const auto elapsed = std::chrono::steady_clock::now() - start;
     responder_.join();
     EXPECT_EQ(result, kUntouched);
@@ -281,12 +278,7 @@ TEST_F(TransportFixture, PlatformEndingDuringTheWaitFailsTheCallAndFreesTheLock)
 
 TEST_F(TransportFixture, SlowPlatformIsWaitedForAcrossManySlices) {
   terms_.answerSliceMs = 20;
-  int32_t in = 1;
   int32_t result = kUntouched;
-  CallArgList inputs;
-  inputs.Add(ARG_INT32, &in);
-  CallArgList outputs;
-  outputs.Add(ARG_INT32, &result);
 
   // A platform busy for about fifteen slices; the busy time is the
   // behaviour under test.
@@ -295,7 +287,7 @@ TEST_F(TransportFixture, SlowPlatformIsWaitedForAcrossManySlices) {
     return true;
   });
   const auto start = std::chrono::steady_clock::now();
-  ASSERT_TRUE(ExchangeCall(*channel_, terms_, 7, inputs, outputs));
+  ASSERT_TRUE(CallWithOneValue(terms_, 7, result));
   EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(250));
   EXPECT_EQ(result, 555);
 }
@@ -342,6 +334,71 @@ TEST_F(TransportFixture, PlatformAliveFollowsThePlatformMutex) {
   platformMutex_.reset();
   EXPECT_FALSE(IsPlatformAliveOn(*channel_, terms_));
   EXPECT_TRUE(CallLockIsFree());
+}
+
+// Whatever holds the platform's name decides whether a platform runs; a
+// mutex this user may not open (a platform running elevated or as another
+// user) runs all the same, and an exchange waits for its answer.
+TEST_F(TransportFixture, PlatformMutexCountsAsPresentWhateverAccessItGrants) {
+  struct Case {
+    const char* name;
+    std::function<UniqueHandle(const std::wstring& name)> create;
+    bool present;
+  };
+  const Case cases[] = {
+      {"granting this user SYNCHRONIZE only",
+       [](const std::wstring& n) { return test::CreateMutexWithSecurity(n, L"D:(A;;0x00100000;;;WD)"); }, true},
+      {"granting this user nothing",
+       [](const std::wstring& n) {
+         UniqueHandle mutex = test::CreateMutexDenyingThisUser(n);
+         EXPECT_TRUE(test::OpeningIsDenied(n)) << "this system grants SYNCHRONIZE anyway";
+         return mutex;
+       },
+       true},
+      {"an event of that name is no platform",
+       [](const std::wstring& n) { return UniqueHandle(::CreateEventW(nullptr, TRUE, FALSE, n.c_str())); }, false},
+  };
+  platformMutex_.reset();
+  EXPECT_FALSE(IsPlatformMutexPresent(platformMutexName_.c_str())) << "no object of that name";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    UniqueHandle holder = c.create(platformMutexName_);
+    ASSERT_TRUE(holder);
+    EXPECT_EQ(IsPlatformMutexPresent(platformMutexName_.c_str()), c.present);
+    EXPECT_EQ(IsPlatformAliveOn(*channel_, terms_), c.present);
+    if (!c.present) continue;
+
+    // Answered after several slices, each of which finds the platform there.
+    terms_.answerSliceMs = 20;
+    int32_t result = kUntouched;
+    RespondOnce(Answer{0, {321}}, [] {
+      ::Sleep(200);
+      return true;
+    });
+    EXPECT_TRUE(CallWithOneValue(terms_, 2, result));
+    responder_.join();
+    EXPECT_EQ(result, 321);
+  }
+}
+
+// A call lock that cannot be taken would leave the exchange without
+// exclusion: another caller's request could be overwritten and its answer
+// taken. Nothing is written or signalled, and the call fails.
+TEST_F(TransportFixture, CallLockThatCannotBeTakenSendsNothing) {
+  NamedMutex missingLock(NamedMutex::OPEN_ONLY, (platformMutexName_ + L"-absent-lock").c_str());
+  ASSERT_EQ(missingLock.handle(), nullptr);
+  const ExchangeTerms terms{missingLock, platformMutexName_.c_str(), 100};
+  constexpr int32_t kMarker = 0x600DF00D;
+  std::memcpy(PlatformArea() + CALL_COMMAND_STATUS_OFFSET, &kMarker, 4);
+  int32_t result = kUntouched;
+
+  // A request sent without the lock would be answered here.
+  RespondOnce(Answer{0, {42}}, [] { return true; }, 500);
+  EXPECT_FALSE(CallWithOneValue(terms, 3, result));
+  EXPECT_FALSE(IsPlatformAliveOn(*channel_, terms)) << "liveness is not told without the lock";
+  responder_.join();
+  EXPECT_EQ(result, kUntouched);
+  EXPECT_EQ(LoadInt32(PlatformArea() + CALL_COMMAND_STATUS_OFFSET), kMarker);
 }
 
 }  // namespace

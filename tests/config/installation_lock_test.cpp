@@ -30,13 +30,28 @@ bool HeldElsewhere() {
 // the same thread, so a second hold on the owning thread must not wait.
 TEST(InstallationLockTest, HoldsTheMachinesMutexAndLetsItsThreadInAgain) {
   InstallationLock outer;
-  ASSERT_TRUE(outer.exists());
+  ASSERT_TRUE(outer.held());
   EXPECT_TRUE(HeldElsewhere());
   {
     InstallationLock inner;
-    EXPECT_TRUE(inner.exists());
+    EXPECT_TRUE(inner.held());
   }
   EXPECT_TRUE(HeldElsewhere()) << "the inner hold released the outer one";
+}
+
+// Another kind of object under the mutex's name: nothing can be held, and
+// the holder learns it instead of working on the history unguarded. (The
+// name is the machine's: this test runs alone.)
+TEST(InstallationLockTest, NameTakenByAnotherKindOfObjectHoldsNothing) {
+  UniqueHandle squatter(::CreateEventW(nullptr, TRUE, FALSE, GetRegMutexName().c_str()));
+  ASSERT_TRUE(squatter) << "the installation mutex exists: another holder runs";
+  InstallationLock installation;
+  EXPECT_FALSE(installation.exists());
+  EXPECT_FALSE(installation.held());
+  squatter.reset();
+
+  InstallationLock again;
+  EXPECT_TRUE(again.held()) << "once the name is free";
 }
 
 }  // namespace

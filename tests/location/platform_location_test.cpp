@@ -14,6 +14,7 @@
 #include "config/use_kiv_file.h"
 #include "format/value_stream.h"
 #include "harness/scratch_dir.h"
+#include "support/current_directory.h"
 
 namespace kiv {
 namespace {
@@ -184,20 +185,71 @@ TEST(PlatformLocationTest, ReadStoredPlatformPathHandsOverThePathBeforeTheExiste
   }
 }
 
-// Restores the process's current directory.
-class CurrentDirectoryScope {
- public:
-  explicit CurrentDirectoryScope(const fs::path& directory) : saved_(fs::current_path()) {
-    fs::current_path(directory);
-  }
-  ~CurrentDirectoryScope() {
-    std::error_code ec;
-    fs::current_path(saved_, ec);
-  }
+// The stored path is used only when it is a fully qualified path of one file,
+// and then in the canonical form the started platform sees as its own path.
+// A planted KivPlatform.exe in the current directory, which a relative path
+// would reach, must never be chosen, nor left in the path for the session to
+// start.
+TEST(PlatformLocationTest, StoredPathCountsOnlyFullyQualifiedAndInCanonicalForm) {
+  test::ScratchDir scratch("kiv-location-stored");
+  scratch.WriteFile(GetPlatformExeName(), "planted");
+  scratch.WriteFile(fs::path(L"pinned") / GetPlatformExeName(), "pinned");
+  fs::create_directories(scratch.path() / L"app");
+  const std::wstring pinned = scratch.dir() + L"pinned\\" + GetPlatformExeName();
+  const std::wstring beside = scratch.dir() + L"app\\" + GetPlatformExeName();
+  const std::wstring gone = scratch.dir() + L"gone\\" + GetPlatformExeName();
+  test::CurrentDirectoryScope inScratch(scratch.path());
 
- private:
-  fs::path saved_;
-};
+  enum class Decided { kHeldBefore, kPinned, kBeside, kGoneFullForm };
+  struct Case {
+    const char* name;
+    std::string stored;
+    bool besideExe;
+    bool result;
+    Decided path;
+  };
+  const Case cases[] = {
+      {"bare name of the planted file: the copy beside", WideToAnsi(GetPlatformExeName()), true, true,
+       Decided::kBeside},
+      {"bare name of the planted file, nothing beside", WideToAnsi(GetPlatformExeName()), false, false,
+       Decided::kHeldBefore},
+      {"dot folder", ".\\" + WideToAnsi(GetPlatformExeName()), false, false, Decided::kHeldBefore},
+      {"root of the current drive", WideToAnsi(pinned.substr(2)), false, false, Decided::kHeldBefore},
+      {"drive-relative", WideToAnsi(pinned.substr(0, 2) + GetPlatformExeName()), false, false, Decided::kHeldBefore},
+      {"wildcard matching the pinned file", WideToAnsi(scratch.dir() + L"pinned\\KivPlatfor?.exe"), false, false,
+       Decided::kHeldBefore},
+      {"NUL after the pinned path", WideToAnsi(pinned) + std::string(1, '\0') + "junk", false, false,
+       Decided::kHeldBefore},
+      {"dot-dot, doubled separator and trailing dot",
+       WideToAnsi(scratch.dir() + L"pinned\\sub\\..\\\\" + GetPlatformExeName() + L"."), false, true,
+       Decided::kPinned},
+      {"long-path prefix", WideToAnsi(L"\\\\?\\" + pinned), false, true, Decided::kPinned},
+      {"missing file, unnormalised: kept in full normal form",
+       WideToAnsi(scratch.dir() + L"pinned\\..\\gone\\.\\" + GetPlatformExeName()), false, false,
+       Decided::kGoneFullForm},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    scratch.WriteFile(fs::path(L"app") / GetUseKivFileName(), Bytes(EncodeUseKivFile(c.stored)));
+    std::error_code ec;
+    fs::remove(beside, ec);
+    if (c.besideExe) scratch.WriteFile(fs::path(L"app") / GetPlatformExeName(), "beside");
+    LocationInputs inputs;
+    inputs.moduleFullPath = scratch.dir() + L"app\\kivclient.dll";
+    inputs.historyFilePath = GetKivInstallHistoryFilePath(scratch.dir() + L"no-history\\");
+    LocationTrace trace;
+    inputs.trace = &trace;
+
+    std::wstring platformPath = kHeldBefore;
+    EXPECT_EQ(LocatePlatformFor(inputs, platformPath), c.result);
+    const std::wstring expected = c.path == Decided::kPinned         ? pinned
+                                  : c.path == Decided::kBeside       ? beside
+                                  : c.path == Decided::kGoneFullForm ? gone
+                                                                     : std::wstring(kHeldBefore);
+    EXPECT_EQ(platformPath, expected);
+    EXPECT_EQ(trace.storedPathQualified, c.path == Decided::kPinned || c.path == Decided::kGoneFullForm);
+  }
+}
 
 TEST(PlatformLocationTest, LibraryWithoutDirectoryFindsNothingInTheCurrentDirectory) {
   test::ScratchDir scratch("kiv-location-cwd");
@@ -205,7 +257,7 @@ TEST(PlatformLocationTest, LibraryWithoutDirectoryFindsNothingInTheCurrentDirect
   scratch.WriteFile(fs::path(L"pinned") / GetPlatformExeName(), "pinned");
   const std::string pinnedAnsi = WideToAnsi((scratch.path() / L"pinned" / GetPlatformExeName()).wstring());
   scratch.WriteFile(GetUseKivFileName(), Bytes(EncodeUseKivFile(pinnedAnsi)));
-  CurrentDirectoryScope inScratch(scratch.path());
+  test::CurrentDirectoryScope inScratch(scratch.path());
 
   for (const wchar_t* localPlatformSwitch : {L"0", L"1"}) {
     SCOPED_TRACE(testing::Message() << "switch " << localPlatformSwitch);

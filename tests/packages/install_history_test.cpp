@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -29,10 +30,14 @@ std::wstring FakeAnsiToWide(const std::string& text) {
   return wide;
 }
 
+// A machine that ignores ASCII letter case and takes '/' for '\\': the listed
+// files (in normalised form) exist, each spelling its own canonical form.
 HistoryDecodeEnv EnvWith(const std::set<std::wstring>& existingFiles,
                          std::vector<HistoryTraceEvent>* events = nullptr) {
   HistoryDecodeEnv env;
-  env.fileExists = [existingFiles](const std::wstring& path) { return existingFiles.count(path) != 0; };
+  env.canonicalFile = [existingFiles](const std::wstring& path) {
+    return existingFiles.count(NormalizePath(path)) != 0 ? path : std::wstring();
+  };
   env.toWide = FakeAnsiToWide;
   if (events) env.trace = [events](const HistoryTraceEvent& e) { events->push_back(e); };
   return env;
@@ -236,13 +241,103 @@ TEST(DecodeInstallHistoryTest, TraceShowsWhatWasLeftOutAndWhereDecodingStopped) 
   EXPECT_EQ(events[0].offset, 8u);
   EXPECT_EQ(events[1].kind, Kind::kSourceLeftOut);
   EXPECT_EQ(events[1].recordIndex, 1u);
-  EXPECT_EQ(events[1].path, NormalizePath(FakeAnsiToWide(kMissing)));
+  EXPECT_EQ(events[1].path, FakeAnsiToWide(kMissing));
   EXPECT_EQ(events[2].kind, Kind::kRecordStored);
   EXPECT_EQ(events[2].path, kKeyA);
   EXPECT_EQ(events[3].kind, Kind::kStopped);
   EXPECT_EQ(events[3].recordIndex, 2u);
   EXPECT_STREQ(events[3].field, "version");
   EXPECT_EQ(events[3].offset, thirdRecordOffset + 4 + std::string(kDstB).size());
+}
+
+// A path of the file is looked up only when it is fully qualified and names
+// one file: even on a machine where every path exists (as a file search in
+// the right current directory would make it), the others are never asked
+// about, and the record or source counts as missing.
+TEST(DecodeInstallHistoryTest, PathsThatAreNotFullyQualifiedAreNeverLookedUp) {
+  const std::string unusable[] = {
+      "KivPlatform.exe",
+      ".\\KivPlatform.exe",
+      "..\\Kiv\\KivPlatform.exe",
+      "\\Kiv\\KivPlatform.exe",
+      "C:KivPlatform.exe",
+      "C:\\Kiv\\KivPlatfor?.exe",
+      "C:\\Kiv\\*.ex*",
+      "\\\\.\\C:\\Kiv\\KivPlatform.exe",
+      std::string("C:\\Kiv\\KivPlatform.exe\0junk", 27),
+  };
+  for (const std::string& path : unusable) {
+    SCOPED_TRACE(Narrow(FakeAnsiToWide(path)));
+    std::vector<std::wstring> asked;
+    std::vector<HistoryTraceEvent> events;
+    HistoryDecodeEnv everythingExists;
+    everythingExists.canonicalFile = [&asked](const std::wstring& p) {
+      asked.push_back(p);
+      return p;
+    };
+    everythingExists.toWide = FakeAnsiToWide;
+    everythingExists.trace = [&events](const HistoryTraceEvent& e) { events.push_back(e); };
+
+    KivInfoMap kivMap;
+    EXPECT_EQ(Decode(EncodeInstallHistory({{path, "1.0", 0, {}}, {kDstA, "1.0", 0x3, {path, kSrc1}}}), kivMap,
+                     everythingExists),
+              DataFileResult::kComplete);
+    EXPECT_EQ(Describe(kivMap), Describe({{kKeyA, Info(L"1.0", 0x3, {kSrcKey1})}}));
+    EXPECT_EQ(asked, (std::vector<std::wstring>{FakeAnsiToWide(kDstA), FakeAnsiToWide(kSrc1)}));
+    ASSERT_EQ(events.size(), 3u);
+    EXPECT_EQ(events[0].kind, HistoryTraceEvent::Kind::kRecordDropped);
+    EXPECT_EQ(events[0].path, FakeAnsiToWide(path)) << "the trace shows the path as recorded";
+    EXPECT_EQ(events[1].kind, HistoryTraceEvent::Kind::kSourceLeftOut);
+    EXPECT_EQ(events[1].path, FakeAnsiToWide(path));
+  }
+}
+
+// The machine is asked about each path as recorded (on a case-sensitive
+// folder the lower-cased key names no file) and answers with its canonical
+// form, which the record keeps as its destination and from which the key and
+// the sources are formed.
+TEST(DecodeInstallHistoryTest, LooksUpTheRecordedSpellingAndKeepsItsCanonicalForm) {
+  const std::map<std::wstring, std::wstring> canonicalOf = {
+      {L"C:\\Kiv\\Old\\..\\Pkg\\\\KivPlatform.exe.", L"C:\\Kiv\\Pkg\\KivPlatform.exe"},
+      {L"C:\\Kiv\\Pkg\\KivPlatform.exe", L"C:\\Kiv\\Pkg\\KivPlatform.exe"},
+      {L"\\\\?\\D:\\Setup\\.\\KivPlatform.exe", L"D:\\Setup\\KivPlatform.exe"},
+  };
+  HistoryDecodeEnv caseSensitive;
+  caseSensitive.canonicalFile = [&canonicalOf](const std::wstring& path) {
+    const auto found = canonicalOf.find(path);
+    return found == canonicalOf.end() ? std::wstring() : found->second;
+  };
+  caseSensitive.toWide = FakeAnsiToWide;
+
+  struct Case {
+    const char* name;
+    HistoryRecord record;
+    std::wstring dstPath;  // empty: the record is dropped
+    std::set<std::wstring> sources;
+  };
+  const Case cases[] = {
+      {"unnormalised destination and source",
+       {"C:\\Kiv\\Old\\..\\Pkg\\\\KivPlatform.exe.", "1.0", 0, {"\\\\?\\D:\\Setup\\.\\KivPlatform.exe"}},
+       L"C:\\Kiv\\Pkg\\KivPlatform.exe", {L"d:\\setup\\kivplatform.exe"}},
+      {"canonical already", {"C:\\Kiv\\Pkg\\KivPlatform.exe", "1.0", 0, {}}, L"C:\\Kiv\\Pkg\\KivPlatform.exe", {}},
+      {"another letter case names no file here", {"C:\\KIV\\PKG\\KivPlatform.exe", "1.0", 0, {}}, L"", {}},
+      {"lower-cased source names no file here",
+       {"C:\\Kiv\\Pkg\\KivPlatform.exe", "1.0", 0, {"d:\\setup\\kivplatform.exe"}}, L"C:\\Kiv\\Pkg\\KivPlatform.exe",
+       {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    KivInfoMap kivMap;
+    EXPECT_EQ(Decode(EncodeInstallHistory({c.record}), kivMap, caseSensitive), DataFileResult::kComplete);
+    if (c.dstPath.empty()) {
+      EXPECT_TRUE(kivMap.empty());
+      continue;
+    }
+    ASSERT_EQ(kivMap.size(), 1u);
+    EXPECT_EQ(kivMap.begin()->first, NormalizePath(c.dstPath));
+    EXPECT_EQ(kivMap.begin()->second.dstPath, c.dstPath);
+    EXPECT_EQ(kivMap.begin()->second.srcPaths, c.sources);
+  }
 }
 
 TEST(EncodeInstallHistoryTest, ByteLayout) {

@@ -164,7 +164,7 @@ TEST(SelectInstalledPlatform, ChoosesFromInstalledPackagesOnDisk) {
       EXPECT_EQ(platformPath, kUntouched);
     } else {
       EXPECT_TRUE(selected);
-      EXPECT_EQ(platformPath, layout.PackageKey(c.expected));
+      EXPECT_EQ(platformPath, layout.PackageExe(c.expected));
     }
   }
 }
@@ -181,7 +181,7 @@ TEST(SelectInstalledPlatform, TraceShowsTheInputsAndTheChoice) {
   SelectionTrace trace;
   std::wstring platformPath;
   ASSERT_TRUE(SelectInstalledPlatformFor(layout.ModulePath(), layout.HistoryPath(), platformPath, &trace));
-  EXPECT_EQ(platformPath, layout.PackageKey("pkgA"));
+  EXPECT_EQ(platformPath, layout.PackageExe("pkgA"));
   EXPECT_EQ(trace.historyFilePath, layout.HistoryPath());
   EXPECT_EQ(trace.besideExePath, layout.BesideExe());
   EXPECT_TRUE(trace.besideExeExists);
@@ -232,7 +232,34 @@ TEST(SelectInstalledPlatform, WaitsForTheInstallationMutex) {
   }
   selection.join();
   EXPECT_TRUE(selected);
-  EXPECT_EQ(platformPath, layout.PackageKey("pkgB"));
+  EXPECT_EQ(platformPath, layout.PackageExe("pkgB"));
+}
+
+// The platform is started by what the record spells, made canonical: the
+// case-folded key could name another file on a case-sensitive folder, and an
+// unnormalised spelling would give the platform other names than the
+// library's. Sources are compared in canonical form too.
+TEST(SelectInstalledPlatform, HandsBackTheRecordedSpellingInCanonicalForm) {
+  auto unnormalised = [](const std::wstring& path) {
+    const size_t name = path.find_last_of(L'\\');
+    return path.substr(0, name) + L"\\sub\\..\\.\\" + path.substr(name + 1) + L".";
+  };
+  PackageLayout layout;
+  layout.PlaceBesideCopy("2.0.0.0");
+  layout.InstallPackage("PkgMixed", "2.5.0.0");
+  layout.WriteHistory({{Narrow(unnormalised(layout.PackageExe("PkgMixed"))), "2.5.0.0", 0x0,
+                        {Narrow(unnormalised(layout.BesideExe()))}}});
+  KivInfoMap kivMap;
+  ReadKivInfoFile(kivMap, layout.HistoryPath());
+  ASSERT_TRUE(fs::remove(layout.BesideExe()));
+
+  SelectionTrace trace;
+  std::wstring platformPath = kUntouched;
+  EXPECT_TRUE(SelectInstalledPlatformFromMap(kivMap, layout.ModulePath(), platformPath, &trace));
+  EXPECT_EQ(platformPath, layout.PackageExe("PkgMixed"));
+  EXPECT_EQ(trace.chosenKey, layout.PackageKey("PkgMixed"));
+  EXPECT_TRUE(trace.referenceFromSources) << "the unnormalised source names the copy beside the library";
+  EXPECT_EQ(trace.referenceVersion, L"2.5.0.0");
 }
 
 }  // namespace

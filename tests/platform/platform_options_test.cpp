@@ -20,6 +20,8 @@ void ExpectSameOptions(const PlatformOptions& actual, const PlatformOptions& exp
   EXPECT_EQ(actual.neverReady, expected.neverReady);
   EXPECT_EQ(actual.exitAtStart, expected.exitAtStart);
   EXPECT_EQ(actual.readyDelayMs, expected.readyDelayMs);
+  EXPECT_EQ(actual.startDelayMs, expected.startDelayMs);
+  EXPECT_EQ(actual.leaveDelayMs, expected.leaveDelayMs);
   EXPECT_EQ(actual.idleExitMs, expected.idleExitMs);
   EXPECT_EQ(actual.firstClientMs, expected.firstClientMs);
   EXPECT_EQ(actual.checkIntervalMs, expected.checkIntervalMs);
@@ -80,6 +82,11 @@ TEST(PlatformOptionsTest, ParsesEveryOption) {
          o.firstClientMs = kNeverMs;
          o.checkIntervalMs = 50;
          o.exitAtStart = true;
+       }},
+      {"delays around the platform mutex", L"start-delay-ms=1500;leave-delay-ms=4000",
+       [](PlatformOptions& o) {
+         o.startDelayMs = 1500;
+         o.leaveDelayMs = 4000;
        }},
       {"idle timer may be disabled", L"idle-exit-ms=never", [](PlatformOptions& o) { o.idleExitMs = kNeverMs; }},
       {"trace keeps its path verbatim", L"never-ready; trace=C:\\dir with space\\a=b@1.txt ;garbage@6",

@@ -18,6 +18,7 @@
 #include "harness/scratch_dir.h"
 #include "packages/file_version.h"
 #include "platform/exit_code.h"
+#include "platform/platform_server.h"
 #include "platform/request_handler.h"
 
 namespace kiv::platform {
@@ -415,6 +416,76 @@ TEST_F(PlatformProcessTest, AnswersARequestSentBeforeItStarted) {
   BareClient::Answer a = client.Receive(kReadyTimeoutMs);
   ASSERT_TRUE(a.answered);
   EXPECT_EQ(a.values, (std::vector<int32_t>{0, 1}));
+}
+
+// A platform that took a request and died leaves its client waiting; one of
+// the same path started meanwhile by someone else (a watchdog, by hand)
+// keeps that client waiting for as long as it lives, because the platform
+// mutex exists again. Its refusal at start ends the wait before it is ready.
+TEST_F(PlatformProcessTest, RefusesAtStartTheRequestAPredecessorDiedWith) {
+  UniqueHandle presence = CreatePresenceMutex(::GetCurrentProcessId());
+  BareClient client(exePath_);
+  ASSERT_TRUE(client.ok());
+  client.sliceMs = 30000;  // the new platform comes up between two checks of the mutex
+  HANDLE first = Start(kQuickTimers + L";exit-during-call@5");
+  ASSERT_TRUE(client.WaitReady(kReadyTimeoutMs));
+  Connect(client, OwnPid(), 1);
+  client.Send(5, {OwnPid()}, 4);
+  ASSERT_EQ(WaitForExitCode(first, kExitTimeoutMs), static_cast<DWORD>(EXIT_CODE_EXIT_DURING_CALL));
+
+  Start(kQuickTimers + L";ready-delay-ms=2000", L"");
+  BareClient::Answer refusal = client.Receive(kReadyTimeoutMs);
+  ASSERT_TRUE(refusal.answered) << "still waiting for the request the first platform took";
+  EXPECT_EQ(refusal.status, STATUS_LOST_REQUEST);
+  EXPECT_EQ(refusal.dataSize, 0u);
+  EXPECT_FALSE(client.WaitReady(0)) << "the refusal comes before ready";
+
+  ASSERT_TRUE(client.WaitReady(kReadyTimeoutMs));
+  UniqueHandle response(
+      ::OpenEventW(SYNCHRONIZE, FALSE, MakeObjectName(ObjectRole::kResponseEvent, exePath_).c_str()));
+  ASSERT_TRUE(response);
+  EXPECT_EQ(::WaitForSingleObject(response.get(), 0), static_cast<DWORD>(WAIT_TIMEOUT))
+      << "the response event was set more than once";
+  Connect(client, OwnPid(), 1);
+  EXPECT_EQ(client.Call(1, {5, 3}).values, (std::vector<int32_t>{0, 8, 2}));
+  // The lost request was never carried out: its one line is the first
+  // platform's.
+  size_t lostLines = 0;
+  for (const std::string& line : Trace("request")) lostLines += line.find(" command=5 ") != std::string::npos;
+  EXPECT_EQ(lostLines, 1u);
+}
+
+// An event that someone else created first keeps its creator's kind. A
+// manual-reset request event left set would have the platform serve the
+// same phantom request for as long as it runs, at a third of a core, into
+// its trace.
+TEST_F(PlatformProcessTest, LeavesWhenAnEventHasTheWrongKind) {
+  struct Case {
+    const char* name;
+    ObjectRole role;
+    BOOL manualReset;
+    BOOL initiallySet;
+  };
+  const Case cases[] = {
+      {"a manual-reset request event, set", ObjectRole::kRequestEvent, TRUE, TRUE},
+      {"a manual-reset response event", ObjectRole::kResponseEvent, TRUE, FALSE},
+      {"an auto-reset ready event", ObjectRole::kReadyEvent, FALSE, FALSE},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    UniqueHandle squatter(
+        ::CreateEventW(nullptr, c.manualReset, c.initiallySet, MakeObjectName(c.role, exePath_).c_str()));
+    ASSERT_TRUE(squatter);
+    HANDLE process = Start(kQuickTimers);
+    EXPECT_EQ(WaitForExitCode(process, kExitTimeoutMs), static_cast<DWORD>(EXIT_CODE_NO_OBJECTS));
+    Stop(process);
+    EXPECT_TRUE(Trace("request").empty()) << "served a request nobody sent";
+    std::vector<std::string> exits = Trace("exit");
+    ASSERT_FALSE(exits.empty());
+    EXPECT_TRUE(EndsWith(exits.back(), " code=4 reason=no-objects")) << exits.back();
+    UniqueHandle mutex(::OpenMutexW(SYNCHRONIZE, FALSE, MakePlatformMutexName(exePath_).c_str()));
+    EXPECT_FALSE(mutex) << "the platform mutex outlived the platform";
+  }
 }
 
 TEST_F(PlatformProcessTest, RunsFromANonAsciiFolder) {

@@ -1,8 +1,9 @@
 // Faults of the peers, end to end through the shipped kivclient.dll (1,000 ms
 // answer slice) and the reference platform: answers that break the
-// protocol, a client process that dies holding the call lock, and a
-// platform that is slow but alive. Each case has a folder of its own, so its
-// platform and call lock are its own.
+// protocol, a client process that dies holding the call lock, a platform
+// that is slow but alive, and one restarted from outside while a call
+// waits (through the test library, for a longer answer slice). Each case
+// has a folder of its own, so its platform and call lock are its own.
 
 #include <gtest/gtest.h>
 #include <windows.h>
@@ -12,9 +13,11 @@
 #include <iostream>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "base/unique_handle.h"
+#include "harness/bare_client.h"
 #include "kivclient.h"
 #include "support/loaded_client.h"
 
@@ -31,6 +34,17 @@ int32_t GarbageValueAt(uint32_t offset) {
   uint32_t value = 0;
   for (uint32_t i = 0; i < 4; ++i) value |= ((offset + i) * 167u + 0x5Au) % 256u << (8 * i);
   return static_cast<int32_t>(value);
+}
+
+// Command 1 with inputs of its own (1000, -58) and command 7, each answered
+// as the reference platform answers them.
+void ExpectCommandsAnswered(const ClientLibrary& api) {
+  int32_t out1 = kUntouched;
+  int32_t out2 = kUntouched;
+  EXPECT_EQ(api.ClientCommand1(1000, -58, &out1, &out2), CLIENT_S_OK);
+  EXPECT_EQ(out1, 942);
+  EXPECT_EQ(out2, 1058);
+  EXPECT_EQ(api.ClientCommand7(), CLIENT_S_OK);
 }
 
 // Byte counts past the data field, none at all, noise in place of the
@@ -160,12 +174,7 @@ TEST(AbandonedCallLock, NextCallerInAnotherProcessProceedsWithItsOwnAnswer) {
     if (c.holder == Holder::kInsideConnect) {
       ASSERT_EQ(api.ClientInit(), CLIENT_S_OK);
     }
-    int32_t out1 = kUntouched;
-    int32_t out2 = kUntouched;
-    EXPECT_EQ(api.ClientCommand1(1000, -58, &out1, &out2), CLIENT_S_OK);
-    EXPECT_EQ(out1, 942);
-    EXPECT_EQ(out2, 1058);
-    EXPECT_EQ(api.ClientCommand7(), CLIENT_S_OK);
+    ExpectCommandsAnswered(api);
     const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start);
     std::cout << c.name << ": the next caller was answered after " << elapsed.count() << " ms\n";
 
@@ -201,6 +210,54 @@ TEST(PlatformGone, ARequestThatFailedNeverReachesTheNextPlatform) {
   // command 3, no request read from an area in the middle of being written.
   EXPECT_EQ(app.CountTrace(" request "), 3u) << ReadWholeFile(app.TracePath());
   EXPECT_EQ(app.CountTrace(" command=3 "), 0u);
+  EXPECT_EQ(api.ClientUninit(), CLIENT_S_OK);
+  EXPECT_EQ(api.ClientUninit(), CLIENT_S_OK);
+}
+
+// The platform takes a request and dies, and another of the same path is
+// started by someone else (a watchdog, by hand) before the caller's next
+// check of the platform mutex. The caller sees the mutex throughout, so
+// without the new platform's refusal at start it would wait for as long as
+// that platform lives, holding the call lock against every other client.
+// The answer slice is 5 s here, so the new platform surely comes up within
+// one.
+TEST(WatchdogRestart, ACallLostWithThePlatformFailsAtOnceAndTheNextConnectWorks) {
+  LoadedClient app({L"kivclient_testhooks.dll", L"exit-during-call@5"});
+  ASSERT_NO_FATAL_FAILURE(app.Load());
+  const ClientLibrary& api = app.api;
+  ASSERT_TRUE(app.SetSessionTimings(60000, 3, 5000));
+  ASSERT_EQ(api.ClientInit(), CLIENT_S_OK);
+  const std::vector<DWORD> platforms = app.folder().RunningProcesses();
+  ASSERT_EQ(platforms.size(), 1u);
+  UniqueHandle first(::OpenProcess(SYNCHRONIZE, FALSE, platforms[0]));
+  ASSERT_TRUE(first);
+
+  KIVRESULT lost = CLIENT_S_OK;
+  Clock::time_point returned;
+  std::thread caller([&] {
+    lost = api.ClientCommand5();
+    returned = Clock::now();
+  });
+  EXPECT_EQ(::WaitForSingleObject(first.get(), kMustHappenMs), WAIT_OBJECT_0);
+  const auto restarted = Clock::now();
+  // Without the refusal the caller would return only after this platform
+  // leaves, 6 s after it became ready, at the next slice.
+  UniqueHandle watchdogStarted = StartPlatform(
+      app.PlatformPath(), L"", L"trace=" + app.TracePath() + L";first-client-ms=6000;check-interval-ms=50");
+  caller.join();
+  ASSERT_TRUE(watchdogStarted);
+  EXPECT_EQ(lost, CLIENT_E_CALL_FAILED);
+  const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(returned - restarted);
+  std::cout << "the lost call returned " << waited.count() << " ms after the second platform was started\n";
+  EXPECT_LT(waited, std::chrono::milliseconds(3000));
+  EXPECT_TRUE(app.CallLockIsFree());
+
+  // The session lives on; a new connect registers with the new platform.
+  ASSERT_EQ(api.ClientInit(), CLIENT_S_OK);
+  ExpectCommandsAnswered(api);
+  EXPECT_EQ(app.Starts(), 2u) << "the library started a platform of its own";
+  // Only the first platform saw the lost request.
+  EXPECT_EQ(app.CountTrace(" command=5 "), 1u) << ReadWholeFile(app.TracePath());
   EXPECT_EQ(api.ClientUninit(), CLIENT_S_OK);
   EXPECT_EQ(api.ClientUninit(), CLIENT_S_OK);
 }

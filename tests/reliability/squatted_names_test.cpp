@@ -27,6 +27,9 @@ UniqueHandle SquatMutex(const std::wstring& name) { return UniqueHandle(::Create
 UniqueHandle SquatEvent(const std::wstring& name) {
   return UniqueHandle(::CreateEventW(nullptr, TRUE, FALSE, name.c_str()));
 }
+UniqueHandle SquatAutoResetEvent(const std::wstring& name) {
+  return UniqueHandle(::CreateEventW(nullptr, FALSE, FALSE, name.c_str()));
+}
 UniqueHandle SquatSemaphore(const std::wstring& name) {
   return UniqueHandle(::CreateSemaphoreW(nullptr, 0, 1, name.c_str()));
 }
@@ -58,8 +61,17 @@ TEST(SquattedNames, AnObjectOfAnotherKindFailsTheLibraryCleanly) {
       {"an event under this process's presence mutex name",
        [](const std::wstring&) { return MakePresenceMutexName(::GetCurrentProcessId()); }, SquatEvent,
        CLIENT_E_NOT_INITIALIZED, 0},
+      // An event of the wrong reset kind is refused like another object: a
+      // manual-reset request event would have the platform serve phantom
+      // requests for as long as it runs.
+      {"a manual-reset event under the request event's name", named(ObjectRole::kRequestEvent), SquatEvent,
+       CLIENT_E_NOT_INITIALIZED, 0},
+      {"a manual-reset event under the response event's name", named(ObjectRole::kResponseEvent), SquatEvent,
+       CLIENT_E_NOT_INITIALIZED, 0},
       // The ready event is created by each connect, after the session.
       {"a mutex under the ready event's name", named(ObjectRole::kReadyEvent), SquatMutex, CLIENT_E_READY_EVENT, 0},
+      {"an auto-reset event under the ready event's name", named(ObjectRole::kReadyEvent), SquatAutoResetEvent,
+       CLIENT_E_READY_EVENT, 0},
       // The library cannot see a platform behind an event; each platform it
       // starts cannot create its mutex and leaves.
       {"an event under the platform mutex's name", named(ObjectRole::kPlatformMutex), SquatEvent,

@@ -46,18 +46,35 @@ TEST(PlatformStart, PathWithSpacesStartsThePlatformAndNothingElse) {
 
   UniqueHandle readyEvent = CreateReadyEvent(platformPath);
   ASSERT_TRUE(readyEvent);
-  ASSERT_TRUE(StartPlatformProcess(platformPath, kPlatformStartParameter, 0));
+  const UniqueHandle process = StartPlatformProcess(platformPath, kPlatformStartParameter, 0);
+  ASSERT_TRUE(process);
   const bool ready = ::WaitForSingleObject(readyEvent.get(), 20000) == WAIT_OBJECT_0;
   EXPECT_FALSE(std::filesystem::exists(app / L"my.exe.ran")) << "the decoy program ran";
   ASSERT_TRUE(ready) << "the platform did not become ready";
 
-  // The platform accepts exactly the start parameter as its one argument.
+  // The platform accepts exactly the start parameter as its one argument,
+  // and the handle handed back is that platform's.
   const std::string startLine = StartLine(trace);
   EXPECT_NE(startLine.find(" by=client "), std::string::npos) << startLine;
+  EXPECT_NE(startLine.find(" pid=" + std::to_string(::GetProcessId(process.get())) + " "), std::string::npos)
+      << startLine;
+  EXPECT_EQ(::WaitForSingleObject(process.get(), 0), static_cast<DWORD>(WAIT_TIMEOUT)) << "the platform has ended";
 }
 
-TEST(PlatformStart, EmptyPathStartsNothing) {
-  EXPECT_FALSE(StartPlatformProcess(std::wstring(), kPlatformStartParameter, 0));
+// A start that fails hands back no process, so the connect's try ends at
+// once instead of waiting for a ready event nobody will set.
+TEST(PlatformStart, FailedStartHandsBackNoProcess) {
+  ClientAppFolder app("kiv-start-fail");
+  app.WriteFile(L"KivPlatform.exe", "not a program\r\n");
+  struct Case {
+    const char* name;
+    std::wstring path;
+  };
+  for (const Case& c : {Case{"empty path", std::wstring()}, Case{"not a program", (app / L"KivPlatform.exe").wstring()},
+                        Case{"no such file", (app / L"Missing.exe").wstring()}}) {
+    SCOPED_TRACE(c.name);
+    EXPECT_FALSE(StartPlatformProcess(c.path, kPlatformStartParameter, 0));
+  }
 }
 
 }  // namespace

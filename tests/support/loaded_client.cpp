@@ -47,15 +47,29 @@ void LoadedClient::Load() {
   std::string error;
   ASSERT_TRUE(LoadClientLibrary((folder_ / libraryFile_).wstring(), api, error)) << error;
   if (!ResolveExport(api.module.get(), "KivTestSetSessionTimings", setTimings_, error)) setTimings_ = nullptr;
+  if (!ResolveExport(api.module.get(), "KivTestFailAllocationsAfter", failAllocations_, error)) failAllocations_ = nullptr;
+}
+
+void LoadedClient::Unload() {
+  api = ClientLibrary{};
+  setTimings_ = nullptr;
+  failAllocations_ = nullptr;
+}
+
+bool LoadedClient::HasTestHooks() const {
+  if (setTimings_ != nullptr && failAllocations_ != nullptr) return true;
+  ADD_FAILURE() << std::filesystem::path(libraryFile_).string() << " has no test hooks (not loaded?)";
+  return false;
 }
 
 bool LoadedClient::SetSessionTimings(uint32_t readyWaitMs, uint32_t readyTries, uint32_t answerSliceMs) const {
-  if (setTimings_ == nullptr) {
-    ADD_FAILURE() << std::filesystem::path(libraryFile_).string() << " has no test hooks (not loaded?)";
-    return false;
-  }
+  if (!HasTestHooks()) return false;
   setTimings_(readyWaitMs, readyTries, answerSliceMs);
   return true;
+}
+
+void LoadedClient::FailAllocationsAfter(int32_t allocations) const {
+  if (HasTestHooks()) failAllocations_(allocations);
 }
 
 size_t LoadedClient::CountTrace(const std::string& fragment) const { return CountTraceLines(TracePath(), fragment); }

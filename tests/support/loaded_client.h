@@ -54,9 +54,15 @@ class LoadedClient {
   // Loads the library from the folder; fails the test when it or one of the
   // ten exports is missing.
   void Load();
+  // Unloads it (a session still referenced goes with it); Load may follow.
+  void Unload();
   // Shortens the session's waits. Only the test library can; with the
   // shipped one this fails the test and returns false.
   bool SetSessionTimings(uint32_t readyWaitMs, uint32_t readyTries, uint32_t answerSliceMs) const;
+  // From now on the library's next `allocations` allocations succeed and
+  // every later one throws std::bad_alloc; negative: none fails. Only the
+  // test library can; with the shipped one this fails the test.
+  void FailAllocationsAfter(int32_t allocations) const;
 
   const ClientAppFolder& folder() const { return folder_; }
   // The path the library decides on: the platform beside the library.
@@ -84,11 +90,17 @@ class LoadedClient {
 
  private:
   using SetTimingsFn = void(WINAPI*)(uint32_t readyWaitMs, uint32_t readyTries, uint32_t answerSliceMs);
+  using FailAllocationsFn = void(WINAPI*)(int32_t allocations);
+
+  // Fails the test unless the test library, with its hooks, is loaded.
+  bool HasTestHooks() const;
 
   ClientAppFolder folder_;
   std::wstring libraryFile_;
   std::unique_ptr<ScopedEnvironmentVariable> behaviour_;
-  SetTimingsFn setTimings_ = nullptr;  // null unless the test library is loaded
+  // Both null unless the test library is loaded.
+  SetTimingsFn setTimings_ = nullptr;
+  FailAllocationsFn failAllocations_ = nullptr;
 };
 
 }  // namespace kiv::test

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "base/normalize_path.h"
 #include "config/use_kiv_file.h"
 #include "format/value_stream.h"
 #include "packages/install_history.h"
@@ -19,11 +20,14 @@ namespace {
 std::wstring Widen(const std::string& text) { return std::wstring(text.begin(), text.end()); }
 std::string Narrow(const std::wstring& text) { return std::string(text.begin(), text.end()); }
 
-// A machine on which exactly the listed paths exist.
+// A machine on which exactly the listed paths exist, in any letter case and
+// with '/' for '\\' (listed in normalised form), each its own canonical form.
 DataFileView MachineWith(std::set<std::wstring> existing) {
   DataFileView view;
   view.toWide = Widen;
-  view.fileExists = [existing](const std::wstring& path) { return existing.count(path) != 0; };
+  view.canonicalFile = [existing](const std::wstring& path) {
+    return existing.count(NormalizePath(path)) != 0 ? path : std::wstring();
+  };
   return view;
 }
 
@@ -84,7 +88,7 @@ TEST(DataFileReportTest, UseKivReportShowsEachValueAndWhereDecodingStops) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     std::wostringstream out;
-    const DataFileView view = MachineWith(c.pinnedExists ? std::set<std::wstring>{Widen(kPinned)}
+    const DataFileView view = MachineWith(c.pinnedExists ? std::set<std::wstring>{NormalizePath(Widen(kPinned))}
                                                          : std::set<std::wstring>{});
     EXPECT_EQ(ReportUseKivFile(c.bytes.data(), static_cast<uint32_t>(c.bytes.size()), view, out), c.result);
     for (const std::wstring& line : c.lines) {
@@ -138,6 +142,42 @@ TEST(DataFileReportTest, HistoryReportFollowsEveryRecordToTheStop) {
       EXPECT_NE(out.str().find(line), std::wstring::npos) << "missing: " << Narrow(line) << "\nin:\n"
                                                           << Narrow(out.str());
     }
+  }
+}
+
+// On a machine where every path exists, paths that are not fully qualified
+// are still reported as never looked up, in the record they belong to.
+TEST(DataFileReportTest, PathsThatAreNotFullyQualifiedAreShownAsNeverLookedUp) {
+  DataFileView everythingExists;
+  everythingExists.toWide = Widen;
+  everythingExists.canonicalFile = [](const std::wstring& path) { return path; };
+
+  std::wostringstream useKiv;
+  const std::vector<uint8_t> relativePin = EncodeUseKivFile("KivPlatform.exe");
+  ReportUseKivFile(relativePin.data(), static_cast<uint32_t>(relativePin.size()), everythingExists, useKiv);
+  EXPECT_NE(useKiv.str().find(L"the stored path is not a fully qualified path of one file: the library counts it "
+                              L"as missing, never looks it up in the current directory"),
+            std::wstring::npos)
+      << Narrow(useKiv.str());
+
+  const std::vector<uint8_t> history = EncodeInstallHistory(
+      {Record("Pkg\\KivPlatform.exe", "1.0", 0x1, {"C:\\Src\\KivPlatform.exe"}),
+       Record("C:\\Pkg\\KivPlatform.exe", "2.0", 0x2, {"KivPlatform.exe", "C:\\Src\\*.exe"})});
+  const uint32_t record1 = static_cast<uint32_t>(EncodedHistorySize({Record("Pkg\\KivPlatform.exe", "1.0", 0x1,
+                                                                            {"C:\\Src\\KivPlatform.exe"})}));
+  std::wostringstream out;
+  EXPECT_EQ(ReportInstallHistory(history.data(), static_cast<uint32_t>(history.size()), everythingExists, out),
+            DataFileResult::kComplete);
+  const std::wstring expected[] = {
+      L"record 0 at 0x0008\n  destination \"Pkg\\KivPlatform.exe\" (not a fully qualified path of one file)\n"
+      L"  -> dropped: the library never looks it up\n",
+      L"record 1 at " + Hex32(record1, 4) + L"\n",
+      L"  source \"KivPlatform.exe\" (not a fully qualified path of one file: left out of the record)\n",
+      L"  source \"C:\\Src\\*.exe\" (not a fully qualified path of one file: left out of the record)\n  -> stored\n",
+      L"the library reads 1 package:",
+  };
+  for (const std::wstring& line : expected) {
+    EXPECT_NE(out.str().find(line), std::wstring::npos) << "missing: " << Narrow(line) << "\nin:\n" << Narrow(out.str());
   }
 }
 

@@ -44,9 +44,9 @@ std::wstring Expected(const LibraryLayout& layout, Chosen chosen) {
     case Chosen::kPinned:
       return layout.PackageExe("pinned");
     case Chosen::kPackageA:
-      return NormalizePath(layout.PackageExe("a"));
+      return layout.PackageExe("a");
     case Chosen::kPackageB:
-      return NormalizePath(layout.PackageExe("b"));
+      return layout.PackageExe("b");
     case Chosen::kNothing:
       break;
   }
@@ -129,7 +129,34 @@ TEST(ExplainCommandTest, ExplainsWhatTheLibraryDecidesStepByStep) {
          l.WriteHistory({Package(l, "a", "9.0", 0), Package(l, "b", "2.5", 0)});
        },
        Chosen::kPackageB, true,
-       {L"record 0 \"", L"\\a\\kivplatform.exe\" is dropped by the reader: its executable does not exist",
+       {L"record 0 \"", L"\\a\\KivPlatform.exe\" is dropped by the reader: its executable does not exist",
+        L"\\b\\kivplatform.exe\": chosen"}},
+      // The tool runs in the test's process, whose current directory is the
+      // test program's folder; the relative paths must not be looked up
+      // there or anywhere.
+      {"a relative pin counts as missing and is not kept in the path",
+       [](const LibraryLayout& l) { l.WriteUseKiv(GetPlatformExeName()); }, Chosen::kNothing, false,
+       {L"stored path \"KivPlatform.exe\" is not a fully qualified path of one file", L"which stays empty"}},
+      {"an unnormalised pin is used in canonical form",
+       [](const LibraryLayout& l) {
+         const std::wstring pinned = l.InstallPackage("pinned");
+         const size_t name = pinned.find_last_of(L'\\');
+         l.WriteUseKiv(pinned.substr(0, name) + L"\\..\\pinned\\\\" + pinned.substr(name + 1) + L".");
+       },
+       Chosen::kPinned, true, {L"(canonical \"", L"exists -> chosen"}},
+      {"history records with relative paths are dropped unread",
+       [](const LibraryLayout& l) {
+         l.PlaceBeside("2.0");
+         l.InstallPackage("b");
+         HistoryRecord relative = Package(l, "b", "9.0", 0);
+         relative.dstPath = "pkg\\b\\KivPlatform.exe";
+         HistoryRecord withRelativeSource = Package(l, "b", "2.5", 0);
+         withRelativeSource.srcPaths = {"KivPlatform.exe"};
+         l.WriteHistory({relative, withRelativeSource});
+       },
+       Chosen::kPackageB, true,
+       {L"record 0 \"pkg\\b\\KivPlatform.exe\" is dropped by the reader: not a fully qualified path of one file",
+        L"record 1: source \"KivPlatform.exe\" is left out: not a fully qualified path of one file",
         L"\\b\\kivplatform.exe\": chosen"}},
       {"a damaged history keeps the records before the damage",
        [](const LibraryLayout& l) {

@@ -27,6 +27,9 @@ namespace fs = std::filesystem;
 
 const wchar_t kNonAnsiText[] = L"\u05D0\u0E01\u8A2D";
 
+// Paths as the file holds them.
+std::wstring AsRecorded(const std::wstring& path) { return path; }
+
 // A history file in a scratch folder, and package executables beside it.
 class HistoryFolder {
  public:
@@ -51,7 +54,8 @@ class HistoryFolder {
   // Every record, whether or not its files exist.
   KivInfoMap ReadAll() const {
     const std::vector<uint8_t> bytes = Bytes();
-    return DecodeHistoryForEditing(bytes.data(), static_cast<uint32_t>(bytes.size()), LibraryDataFileView().toWide)
+    return DecodeHistoryForEditing(bytes.data(), static_cast<uint32_t>(bytes.size()), LibraryDataFileView().toWide,
+                                   AsRecorded)
         .records;
   }
   size_t FileCount() const {
@@ -149,6 +153,36 @@ TEST(HistoryCommandTest, EditsKeepRecordsWhoseExecutableIsMissing) {
   EXPECT_EQ(folder.ReadAll().size(), 2u);
 }
 
+// Edits match records on their canonical form and store only canonical
+// paths; a record that names its executable relatively is never used by the
+// library and is left out of the rewrite, with a warning.
+TEST(HistoryCommandTest, EditsMatchAndStoreCanonicalPaths) {
+  auto unnormalised = [](const std::wstring& path) {
+    const size_t name = path.find_last_of(L'\\');
+    return path.substr(0, name) + L"\\sub\\..\\.\\\\" + path.substr(name + 1) + L".";
+  };
+  HistoryFolder folder;
+  const std::wstring a = folder.Install(L"A");
+  const std::wstring b = folder.Install(L"B");
+  const std::wstring source = folder.Install(L"Src");
+  folder.Write(EncodeInstallHistory({Record(unnormalised(a), "1.0", 0), Record(L"KivPlatform.exe", "1.0", 0)}));
+
+  const test::ToolRun remove = test::RunTool({L"history", L"remove", L"--dest", a, L"--file", folder.File()});
+  EXPECT_EQ(remove.exitCode, EXIT_OK) << test::Utf8(remove.err);
+  EXPECT_NE(remove.err.find(L"warning: record 1 \"KivPlatform.exe\" is not a fully qualified path"),
+            std::wstring::npos)
+      << test::Utf8(remove.err);
+  EXPECT_TRUE(folder.ReadAll().empty());
+
+  const test::ToolRun add = test::RunTool(Add(folder, unnormalised(b), L"2.0", {L"--source", unnormalised(source)}));
+  ASSERT_EQ(add.exitCode, EXIT_OK) << test::Utf8(add.err);
+  const KivInfoMap all = folder.ReadAll();
+  ASSERT_EQ(all.size(), 1u);
+  EXPECT_EQ(all.begin()->first, NormalizePath(b));
+  EXPECT_EQ(all.begin()->second.dstPath, b) << "the destination is stored in canonical form, its case kept";
+  EXPECT_EQ(all.begin()->second.srcPaths, std::set<std::wstring>{NormalizePath(source)});
+}
+
 TEST(HistoryCommandTest, RefusedEditsLeaveTheFileAsItWas) {
   // A history one record short of the limit.
   auto nearlyFull = [](const HistoryFolder& folder) {
@@ -188,6 +222,21 @@ TEST(HistoryCommandTest, RefusedEditsLeaveTheFileAsItWas) {
       {"source outside the ANSI code page", someHistory,
        [](const HistoryFolder& f) { return Add(f, f.Exe(L"B"), L"1", {L"--source", f.Exe(kNonAnsiText)}); },
        EXIT_REFUSED_WRITE, L"--source"},
+      {"relative destination", someHistory, [](const HistoryFolder& f) { return Add(f, L"KivPlatform.exe", L"1"); },
+       EXIT_BAD_ARGUMENTS, L"--dest \"KivPlatform.exe\" is not a fully qualified path of one file"},
+      {"drive-relative destination", someHistory,
+       [](const HistoryFolder& f) { return Add(f, L"C:Kiv\\KivPlatform.exe", L"1"); }, EXIT_BAD_ARGUMENTS,
+       L"is not a fully qualified path"},
+      {"wildcard in the destination", someHistory, [](const HistoryFolder& f) { return Add(f, f.Exe(L"B*"), L"1"); },
+       EXIT_BAD_ARGUMENTS, L"is not a fully qualified path"},
+      {"relative source", someHistory,
+       [](const HistoryFolder& f) { return Add(f, f.Exe(L"B"), L"1", {L"--source", L"Setup\\KivPlatform.exe"}); },
+       EXIT_BAD_ARGUMENTS, L"--source \"Setup\\KivPlatform.exe\" is not a fully qualified path"},
+      {"remove by a relative path", someHistory,
+       [](const HistoryFolder& f) {
+         return std::vector<std::wstring>{L"history", L"remove", L"--dest", L"A\\KivPlatform.exe", L"--file", f.File()};
+       },
+       EXIT_BAD_ARGUMENTS, L"is not a fully qualified path"},
       {"file would pass 65,536 bytes", nearlyFull,
        [](const HistoryFolder& f) { return Add(f, f.Exe(std::wstring(300, L'q')), L"1"); }, EXIT_REFUSED_WRITE,
        L"more than the 65,536 the library reads"},
@@ -245,7 +294,7 @@ TEST(HistoryCommandTest, FailedReplaceLeavesTheOldHistory) {
     EXPECT_EQ(fs::path(from).parent_path(), fs::path(to).parent_path()) << "the new file is not beside the old";
     const std::vector<uint8_t> written = test::FileBytes(from);
     EXPECT_EQ(DecodeHistoryForEditing(written.data(), static_cast<uint32_t>(written.size()),
-                                      LibraryDataFileView().toWide)
+                                      LibraryDataFileView().toWide, AsRecorded)
                   .records.size(),
               2u)
         << "the new file is not complete";

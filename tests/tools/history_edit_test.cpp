@@ -31,8 +31,10 @@ HistoryRecord Record(const std::string& dst, const std::string& version, uint32_
   return record;
 }
 
+std::wstring AsRecorded(const std::wstring& path) { return path; }
+
 HistoryForEditing Decode(const std::vector<uint8_t>& bytes) {
-  return DecodeHistoryForEditing(bytes.data(), static_cast<uint32_t>(bytes.size()), Widen);
+  return DecodeHistoryForEditing(bytes.data(), static_cast<uint32_t>(bytes.size()), Widen, AsRecorded);
 }
 
 // The fields the file carries, comparable.
@@ -50,7 +52,7 @@ std::vector<RecordFields> Fields(const KivInfoMap& map) {
 KivInfoMap ReadAsLibrary(const std::vector<uint8_t>& bytes) {
   KivInfoMap map;
   HistoryDecodeEnv env;
-  env.fileExists = [](const std::wstring&) { return true; };
+  env.canonicalFile = AsRecorded;
   env.toWide = Widen;
   EXPECT_EQ(DecodeInstallHistory(bytes.data(), static_cast<uint32_t>(bytes.size()), map, env),
             DataFileResult::kComplete);
@@ -71,6 +73,34 @@ TEST(HistoryEditTest, KeepsRecordsWhoseFilesAreMissingToday) {
   EXPECT_EQ(first.ownedModuleFlag, 0x1u);
   EXPECT_EQ(first.srcPaths.count(L"q:\\src\\kivplatform.exe"), 1u);
   EXPECT_EQ(history.records.count(L"q:\\also\\gone\\kivplatform.exe"), 1u);
+}
+
+// Paths go through the caller's storable form, so records match on it and
+// the destination is written back in it; a path the library never looks up
+// is left out and reported, not kept for a rewrite.
+TEST(HistoryEditTest, KeepsPathsInStorableFormAndLeavesOutWhatTheLibraryNeverUses) {
+  auto storable = [](const std::wstring& path) {
+    return path == L"C:\\Pkg\\Old\\..\\A\\KivPlatform.exe" ? std::wstring(L"C:\\Pkg\\A\\KivPlatform.exe") : path;
+  };
+  const std::vector<uint8_t> bytes = EncodeInstallHistory(
+      {Record("C:\\Pkg\\Old\\..\\A\\KivPlatform.exe", "2.0", 0x1, {"Setup\\KivPlatform.exe", "D:\\S.exe"}),
+       Record("KivPlatform.exe", "3.0", 0x2)});
+  const HistoryForEditing history =
+      DecodeHistoryForEditing(bytes.data(), static_cast<uint32_t>(bytes.size()), Widen, storable);
+  ASSERT_EQ(history.result, DataFileResult::kComplete);
+  ASSERT_EQ(history.records.size(), 1u);
+  const KivInfo& kept = history.records.at(L"c:\\pkg\\a\\kivplatform.exe");
+  EXPECT_EQ(kept.dstPath, L"C:\\Pkg\\A\\KivPlatform.exe");
+  EXPECT_EQ(kept.srcPaths, std::set<std::wstring>{L"d:\\s.exe"});
+  ASSERT_EQ(history.leftOut.size(), 2u);
+  EXPECT_EQ(history.leftOut[0].path, L"Setup\\KivPlatform.exe");
+  EXPECT_EQ(history.leftOut[1].path, L"KivPlatform.exe");
+  EXPECT_EQ(history.leftOut[1].recordIndex, 1u);
+
+  const std::vector<HistoryRecord> written = HistoryRecordsOf(history.records, Narrow);
+  ASSERT_EQ(written.size(), 1u);
+  EXPECT_EQ(written[0].dstPath, "C:\\Pkg\\A\\KivPlatform.exe");
+  EXPECT_EQ(written[0].srcPaths, std::vector<std::string>{"d:\\s.exe"});
 }
 
 TEST(HistoryEditTest, EditsMatchRecordsAsTheLibraryKeysThem) {

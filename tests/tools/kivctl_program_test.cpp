@@ -94,7 +94,8 @@ TEST(KivctlProgramTest, ConcurrentAddsKeepEveryRecord) {
 
   const std::vector<uint8_t> bytes = test::FileBytes(file);
   const HistoryForEditing history =
-      DecodeHistoryForEditing(bytes.data(), static_cast<uint32_t>(bytes.size()), LibraryDataFileView().toWide);
+      DecodeHistoryForEditing(bytes.data(), static_cast<uint32_t>(bytes.size()), LibraryDataFileView().toWide,
+                              [](const std::wstring& path) { return path; });
   EXPECT_EQ(history.result, DataFileResult::kComplete);
   EXPECT_EQ(history.records.size(), static_cast<size_t>(kWriters * kAddsPerWriter));
   for (int writer = 0; writer < kWriters; ++writer) {

@@ -71,6 +71,16 @@ TEST(UseKivCommandTest, RefusedWritesLeaveTheOldFile) {
       {"path outside the ANSI code page", std::wstring(L"C:\\") + kNonAnsiText + L"\\KivPlatform.exe", L"",
        EXIT_REFUSED_WRITE, L"cannot hold"},
       {"empty path", L"", L"", EXIT_BAD_ARGUMENTS, L"PATH is empty"},
+      // The library would never use these: a pin must not depend on the
+      // current directory of the application.
+      {"bare file name", L"KivPlatform.exe", L"", EXIT_BAD_ARGUMENTS, L"is not a fully qualified path of one file"},
+      {"relative folder", L"..\\Kiv\\KivPlatform.exe", L"", EXIT_BAD_ARGUMENTS, L"is not a fully qualified path"},
+      {"drive-relative", L"C:KivPlatform.exe", L"", EXIT_BAD_ARGUMENTS, L"is not a fully qualified path"},
+      {"root of the current drive", L"\\Kiv\\KivPlatform.exe", L"", EXIT_BAD_ARGUMENTS,
+       L"is not a fully qualified path"},
+      {"wildcard", L"C:\\Kiv\\KivPlatfor?.exe", L"", EXIT_BAD_ARGUMENTS, L"is not a fully qualified path"},
+      {"device path", L"\\\\.\\C:\\Kiv\\KivPlatform.exe", L"", EXIT_BAD_ARGUMENTS,
+       L"is not a fully qualified path"},
       {"file is a directory", L"C:\\KivPlatform.exe", L"folder", EXIT_REFUSED_WRITE, L"is a directory"},
       {"folder of the file is missing", L"C:\\KivPlatform.exe", L"no-such-folder\\UseKiv.dat", EXIT_REFUSED_WRITE,
        L"cannot create a temporary file"},
@@ -92,6 +102,42 @@ TEST(UseKivCommandTest, RefusedWritesLeaveTheOldFile) {
     EXPECT_EQ(test::FileBytes(scratch.path() / GetUseKivFileName()), old);
     EXPECT_EQ(FilesIn(scratch.path()), 2u);
   }
+}
+
+// The file holds the path the library will decide on, whatever spelling was
+// given; show says when a stored spelling is not the canonical one.
+TEST(UseKivCommandTest, StoresTheCanonicalFormOfThePath) {
+  test::ScratchDir scratch("kivctl-usekiv-canonical");
+  scratch.WriteFile(fs::path(L"pkg") / GetPlatformExeName(), "platform");
+  const std::wstring pinned = scratch.dir() + L"pkg\\" + GetPlatformExeName();
+  const std::wstring file = scratch.dir() + GetUseKivFileName();
+  struct Case {
+    const char* name;
+    std::wstring given;
+    std::wstring stored;
+  };
+  const Case cases[] = {
+      {"dot-dot, doubled separator, trailing dot", scratch.dir() + L"pkg\\..\\pkg\\\\" + GetPlatformExeName() + L".",
+       pinned},
+      {"long-path prefix", L"\\\\?\\" + pinned, pinned},
+      {"missing file: full normal form", scratch.dir() + L"gone\\.\\" + GetPlatformExeName(),
+       scratch.dir() + L"gone\\" + GetPlatformExeName()},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const test::ToolRun write = test::RunTool({L"use-kiv", L"write", file, c.given});
+    EXPECT_EQ(write.exitCode, EXIT_OK) << test::Utf8(write.err);
+    EXPECT_EQ(test::FileBytes(file), EncodeUseKivFile(WideToAnsi(c.stored)));
+  }
+
+  const std::wstring unnormalised = scratch.dir() + L"pkg\\.\\" + GetPlatformExeName();
+  scratch.WriteFile(GetUseKivFileName(), test::AsString(EncodeUseKivFile(WideToAnsi(unnormalised))));
+  EXPECT_EQ(test::RunTool({L"use-kiv", L"show", file}).out,
+            L"stored path: \"" + unnormalised + L"\"\nexists as \"" + pinned + L"\"\n");
+  scratch.WriteFile(GetUseKivFileName(), test::AsString(EncodeUseKivFile("KivPlatform.exe")));
+  EXPECT_EQ(test::RunTool({L"use-kiv", L"show", file}).out,
+            L"stored path: \"KivPlatform.exe\"\nnot a fully qualified path of one file: the library counts it as "
+            L"missing\n");
 }
 
 TEST(UseKivCommandTest, FailedReplaceLeavesTheOldFileAndNoTemporaryFile) {

@@ -41,7 +41,7 @@ int main(int argc, char** argv) {
     kiv::UniqueHandle held = OpenEvent(argv[3]);
     kiv::UniqueHandle release = OpenEvent(argv[4]);
     if (!held || !release) return kHolderNoObject;
-    mutex.Lock();
+    if (mutex.Lock() == kiv::NamedMutex::LockOutcome::kFailed) return kHolderNoObject;
     ::SetEvent(held.get());
     const bool released = ::WaitForSingleObject(release.get(), kReleaseTimeoutMs) == WAIT_OBJECT_0;
     mutex.Unlock();
@@ -51,7 +51,7 @@ int main(int argc, char** argv) {
   if (mode == "abandon" && argc == 4) {
     kiv::UniqueHandle held = OpenEvent(argv[3]);
     if (!held) return kHolderNoObject;
-    mutex.Lock();
+    if (mutex.Lock() == kiv::NamedMutex::LockOutcome::kFailed) return kHolderNoObject;
     ::SetEvent(held.get());
     return kHolderDone;  // still owning the mutex
   }

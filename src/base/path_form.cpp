@@ -1,0 +1,65 @@
+#include "base/path_form.h"
+
+namespace kiv {
+namespace {
+
+const wchar_t kLongPrefix[] = L"\\\\?\\";
+const wchar_t kLongUncPrefix[] = L"\\\\?\\UNC\\";
+constexpr std::wstring::size_type kLongPrefixLength = 4;
+constexpr std::wstring::size_type kLongUncPrefixLength = 8;
+
+bool IsSeparator(wchar_t c) { return c == L'\\' || c == L'/'; }
+
+bool IsAsciiLetter(wchar_t c) { return (c >= L'a' && c <= L'z') || (c >= L'A' && c <= L'Z'); }
+
+bool StartsWith(const std::wstring& text, const wchar_t* prefix, std::wstring::size_type length) {
+  return text.compare(0, length, prefix) == 0;
+}
+
+// "X:\" at position at.
+bool HasDriveRoot(const std::wstring& path, std::wstring::size_type at) {
+  return path.size() >= at + 3 && IsAsciiLetter(path[at]) && path[at + 1] == L':' && IsSeparator(path[at + 2]);
+}
+
+// "server\share\" at position at: two non-empty components, each ended by a
+// separator. A server of "." or "?" would make the whole a device path.
+bool HasServerShare(const std::wstring& path, std::wstring::size_type at) {
+  std::wstring::size_type pos = at;
+  for (int component = 0; component < 2; ++component) {
+    const std::wstring::size_type start = pos;
+    while (pos < path.size() && !IsSeparator(path[pos])) ++pos;
+    if (pos == start || pos == path.size()) return false;
+    if (component == 0) {
+      const std::wstring server = path.substr(start, pos - start);
+      if (server == L"." || server == L"?") return false;
+    }
+    ++pos;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool IsFullyQualifiedPath(const std::wstring& path) {
+  if (path.find(L'\0') != std::wstring::npos) return false;
+  if (StartsWith(path, kLongUncPrefix, kLongUncPrefixLength)) return HasServerShare(path, kLongUncPrefixLength);
+  if (StartsWith(path, kLongPrefix, kLongPrefixLength)) return HasDriveRoot(path, kLongPrefixLength);
+  if (HasDriveRoot(path, 0)) return true;
+  return path.size() >= 2 && IsSeparator(path[0]) && IsSeparator(path[1]) && HasServerShare(path, 2);
+}
+
+bool HasWildcard(const std::wstring& path) {
+  const std::wstring::size_type from = StartsWith(path, kLongPrefix, kLongPrefixLength) ? kLongPrefixLength : 0;
+  return path.find_first_of(L"*?", from) != std::wstring::npos;
+}
+
+bool IsFullyQualifiedFilePath(const std::wstring& path) { return IsFullyQualifiedPath(path) && !HasWildcard(path); }
+
+std::wstring StripLongPathPrefix(const std::wstring& path) {
+  if (StartsWith(path, kLongUncPrefix, kLongUncPrefixLength))
+    return L"\\\\" + path.substr(kLongUncPrefixLength);
+  if (StartsWith(path, kLongPrefix, kLongPrefixLength)) return path.substr(kLongPrefixLength);
+  return path;
+}
+
+}  // namespace kiv

@@ -1,0 +1,32 @@
+#pragma once
+// Rules on the spelling of a path, decided on the text alone (no file is
+// touched). A path taken from a data file is used only when it is fully
+// qualified: a relative one would be resolved against whatever the current
+// directory of the application happens to be, so a program planted there
+// would be taken for the platform.
+
+#include <string>
+
+namespace kiv {
+
+// True for a drive path "X:\..." (or "X:/..."), a UNC path "\\server\share\..."
+// with a server and a share, and those two behind the long-path prefix
+// ("\\?\X:\...", "\\?\UNC\server\share\..."). False for everything else:
+// relative and drive-relative paths ("a\b", "\a", "X:a"), device paths
+// ("\\.\..."), other prefixed forms, and any text with a NUL inside.
+bool IsFullyQualifiedPath(const std::wstring& path);
+
+// True when the path holds '*' or '?' anywhere but in a leading "\\?\"; such
+// a path names no single file.
+bool HasWildcard(const std::wstring& path);
+
+// IsFullyQualifiedPath and no wildcard: the only paths read from a data file
+// that are ever looked up. Any other one counts as missing.
+bool IsFullyQualifiedFilePath(const std::wstring& path);
+
+// The path without its long-path prefix: "\\?\X:\..." gives "X:\...",
+// "\\?\UNC\server\share\..." gives "\\server\share\...". Any other path is
+// returned unchanged.
+std::wstring StripLongPathPrefix(const std::wstring& path);
+
+}  // namespace kiv
