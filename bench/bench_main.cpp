@@ -11,7 +11,8 @@
 // spell of the machine touches every case alike. --calls is the number of
 // calls per one-at-a-time case and round, --duration-ms the length of each
 // contention run. --only limits the run to some of the groups calls,
-// contention, init, cold and decide. --quick is one short round, for the
+// contention, init, cold and decide; the group requests (bench/request_cases.h,
+// untimed steps between marks for a traced wineserver) runs only when named. --quick is one short round, for the
 // smoke test.
 //
 // Output: progress on stderr; on stdout the tables, the goals and, last,

@@ -16,6 +16,10 @@ bool Settings::Runs(const char* group) const {
   return only.empty() || std::find(only.begin(), only.end(), group) != only.end();
 }
 
+bool Settings::Named(const char* group) const {
+  return std::find(only.begin(), only.end(), group) != only.end();
+}
+
 bool ReadSettings(const Arguments& args, Settings& settings) {
   const bool quick = args.count(L"quick") != 0;
   if (quick) settings = Settings{1, 30, 100, 3, 2, {}, {}, {}};
@@ -34,7 +38,7 @@ bool ReadSettings(const Arguments& args, Settings& settings) {
   settings.nativeSamples = TextArgument(args, L"native-samples");
   std::istringstream groups(Narrow(TextArgument(args, L"only")));
   for (std::string group; std::getline(groups, group, ',');) {
-    static const char* const kGroups[] = {"calls", "contention", "init", "cold", "decide"};
+    static const char* const kGroups[] = {"calls", "contention", "init", "cold", "decide", "requests"};
     if (std::find(std::begin(kGroups), std::end(kGroups), group) == std::end(kGroups)) return false;
     settings.only.push_back(group);
   }

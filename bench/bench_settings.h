@@ -20,10 +20,12 @@ struct Settings {
   std::filesystem::path outDir;
   std::filesystem::path nativeSamples;
   // Groups of cases to run (calls, contention, init, cold, decide); empty
-  // runs them all.
+  // runs them all. The group requests (the marked steps whose kernel
+  // requests a traced server counts) runs only when named.
   std::vector<std::string> only;
 
   bool Runs(const char* group) const;
+  bool Named(const char* group) const;
 };
 
 // --quick first sets one short round; the numbers given then override it.

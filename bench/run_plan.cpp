@@ -10,6 +10,7 @@
 #include "bench/decide_cases.h"
 #include "bench/init_cases.h"
 #include "bench/one_call_cases.h"
+#include "bench/request_cases.h"
 #include "bench/run_output.h"
 #include "bench/support/console.h"
 #include "bench/support/run_record.h"
@@ -49,6 +50,7 @@ void RunRound(BenchEnvironment& env, RunRecord& record, const Settings& settings
     RunDecide(env, record, settings.decideTrials, true);
     RunDecide(env, record, settings.decideTrials, false);
   }
+  if (settings.Named("requests")) RunRequestSteps(env, record);
 }
 
 }  // namespace

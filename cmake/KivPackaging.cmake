@@ -19,6 +19,8 @@ include(CMakePackageConfigHelpers)
 set(KIV_INSTALL_CONFIG_DIR lib/cmake/KivClient)
 
 if(TARGET kivclient)
+  # The file of the target is already stripped (src/api); its debug
+  # information, kivclient.dll.debug, stays in the build tree.
   install(TARGETS kivclient
     RUNTIME DESTINATION bin
     ARCHIVE DESTINATION lib)

@@ -81,22 +81,8 @@ class PlatformServer {
     ULONGLONG nextCheck = emptySince + options_.checkIntervalMs;
     for (;;) {
       ULONGLONG now = ::GetTickCount64();
-      uint32_t limit = registry_.EverRegistered() ? options_.idleExitMs : options_.firstClientMs;
-      bool exitTimerRuns = registry_.empty() && limit != kNeverMs;
-      if (exitTimerRuns && now - emptySince >= limit) {
-        if (LeaveUnlessRequestPending()) return Leave(EXIT_CODE_NORMAL, registry_.EverRegistered() ? "idle" : "no-client");
-        continue;
-      }
-      ULONGLONG timeout = nextCheck > now ? nextCheck - now : 0;
-      if (exitTimerRuns) timeout = std::min<ULONGLONG>(timeout, emptySince + limit - now);
-      DWORD waited = ::WaitForSingleObject(channel_->RequestEvent(), static_cast<DWORD>(timeout));
-      if (waited == WAIT_OBJECT_0) {
-        ServeOne();
-      } else if (waited != WAIT_TIMEOUT) {
-        return Leave(EXIT_CODE_NO_OBJECTS, "wait-failed");
-      }
-      now = ::GetTickCount64();
       if (now >= nextCheck) {
+        SignalAnswer();
         bool hadClients = !registry_.empty();
         for (uint32_t gone : registry_.DropAbsent(PresenceMutexExists)) {
           if (trace_.IsOpen()) trace_.Write(FormatDropLine(TraceLog::Now(), pid_, gone));
@@ -104,7 +90,44 @@ class PlatformServer {
         if (hadClients && registry_.empty()) emptySince = now;
         nextCheck = now + options_.checkIntervalMs;
       }
+      uint32_t limit = registry_.EverRegistered() ? options_.idleExitMs : options_.firstClientMs;
+      bool exitTimerRuns = registry_.empty() && limit != kNeverMs;
+      if (exitTimerRuns && now - emptySince >= limit) {
+        SignalAnswer();
+        if (LeaveUnlessRequestPending()) return Leave(EXIT_CODE_NORMAL, registry_.EverRegistered() ? "idle" : "no-client");
+        continue;
+      }
+      ULONGLONG timeout = nextCheck > now ? nextCheck - now : 0;
+      if (exitTimerRuns) timeout = std::min<ULONGLONG>(timeout, emptySince + limit - now);
+      DWORD waited = WaitForRequest(static_cast<DWORD>(timeout));
+      if (waited == WAIT_OBJECT_0) {
+        ServeOne();
+      } else if (waited != WAIT_TIMEOUT) {
+        SignalAnswer();
+        return Leave(EXIT_CODE_NO_OBJECTS, "wait-failed");
+      }
     }
+  }
+
+  // An answer written by ServeOne is signalled together with the wait for
+  // the next request, in one kernel request. The client that gets it may
+  // signal its next request before the wait begins; the request event, an
+  // auto-reset event, holds it until this wait takes it, once.
+  DWORD WaitForRequest(DWORD timeoutMs) {
+    if (!answerWritten_) return ::WaitForSingleObject(channel_->RequestEvent(), timeoutMs);
+    answerWritten_ = false;
+    const DWORD waited = ::SignalObjectAndWait(channel_->ResponseEvent(), channel_->RequestEvent(), timeoutMs, FALSE);
+    // A failure may have come before the signal.
+    if (waited == WAIT_FAILED) answerWritten_ = true;
+    return waited;
+  }
+
+  // Any work other than the wait for the next request comes after the answer
+  // is out, so that the client never waits for it.
+  void SignalAnswer() {
+    if (!answerWritten_) return;
+    answerWritten_ = false;
+    ::SetEvent(channel_->ResponseEvent());
   }
 
   // A client may have seen the ready event just before it was reset and
@@ -139,7 +162,7 @@ class PlatformServer {
     }
     if (outcome.delayMs != 0) ::Sleep(outcome.delayMs);
     WriteAnswer(outcome, area);
-    ::SetEvent(channel_->ResponseEvent());
+    answerWritten_ = true;
   }
 
   // The platform mutex goes first, so that a client that finds it absent
@@ -161,6 +184,7 @@ class PlatformServer {
   UniqueHandle platformMutex_;
   std::optional<CallChannel> channel_;
   UniqueHandle readyEvent_;
+  bool answerWritten_ = false;
 };
 
 }  // namespace

@@ -3,7 +3,10 @@
 # native futex ping-pong and kiv-bench.exe under Wine (every case side by
 # side, in repeated rounds), and writes docs/performance.md with the chart
 # docs/performance-latency.png. The last lines printed are the figures, one
-# "key value" per line (ratio.call_vs_bare 1.01, ms.init_warm 0.85, ...).
+# "key value" per line (ratio.call_vs_bare 1.01, ms.init_warm 0.85, ...),
+# the kernel requests per step among them (requests.call_client 4, ...),
+# which scripts/count-requests.sh counts in a wineserver trace of a second,
+# untimed run of the marked steps.
 #
 #   scripts/bench.sh [kiv-bench.exe arguments]   e.g. --rounds=3
 #
@@ -59,6 +62,41 @@ if [ $bench_status -ne 0 ] || [ ! -s "$results/figures.txt" ]; then
   exit 1
 fi
 
+# Kernel requests per step, exact where timings drift: the marked steps once
+# more, against a server of the same prefix that logs every request (too
+# slow for the timed run).
+kiv_log "kernel requests (wineserver -d1 trace)"
+kiv_stop_wine
+trace="$results/wineserver.trace"
+wineserver -f -p -d1 </dev/null >/dev/null 2>"$trace" &
+trace_server=$!
+# Wine's own system processes start with the first program, as in
+# kiv_start_wine, not in the middle of a marked step.
+wine cmd /c exit </dev/null >/dev/null 2>&1 || true
+wine "$KIV_WIN_BUILD/bin/kiv-bench.exe" --only=requests --rounds=1 --calls=20 --duration-ms=50 \
+  >"$results/requests.out" 2>"$results/requests.err"
+requests_status=$?
+kiv_stop_wine
+wait "$trace_server" 2>/dev/null
+records=$(sed -n 's/^requests\.history_records //p' "$results/requests.out")
+if [ $requests_status -ne 0 ] || ! "$KIV_ROOT/scripts/count-requests.sh" "$trace" "${records:-0}" >"$results/requests.txt"; then
+  cat "$results/requests.err" >&2
+  echo "the request count failed (exit code $requests_status); docs/ left as they were" >&2
+  exit 1
+fi
+rm -f "$trace"
+cat "$results/requests.txt" >>"$results/figures.txt"
+# Each figure against its goal, as a table for the document.
+awk '
+  BEGIN {
+    goal["requests.call_client"] = 4; goal["requests.call_platform"] = 1; goal["requests.init_held"] = 12
+    goal["requests.init_built"] = 40; goal["requests.per_history_record"] = 1
+    print "| Step | Figure | Requests | Goal | Met |"; print "|---|---|---|---|---|"
+  }
+  $1 in goal {
+    printf "| %s | `%s` | %s | <= %s | %s |\n", substr($1, 10), $1, $2, goal[$1], ($2 <= goal[$1] ? "yes" : "**no**")
+  }' "$results/requests.txt" >"$results/requests.md"
+
 kiv_log "chart"
 gnuplot -e "data='$results'; output='$KIV_ROOT/docs/performance-latency.png'" "$KIV_ROOT/bench/latency_chart.gp" ||
   exit 1
@@ -81,6 +119,7 @@ while IFS= read -r line; do
     @MACHINE@) cat "$machine" ;;
     @TABLES@) cat "$results/tables.md" ;;
     @GOALS@) cat "$results/goals.md" ;;
+    @REQUESTS@) cat "$results/requests.md" ;;
     @FIGURES@) cat "$results/figures.txt" ;;
     *) printf '%s\n' "$line" ;;
   esac
@@ -89,5 +128,7 @@ done <"$KIV_ROOT/bench/performance.md.in" >"$KIV_ROOT/docs/performance.md"
 cat "$results/tables.md"
 echo
 cat "$results/goals.md"
+echo
+cat "$results/requests.md"
 echo
 cat "$results/figures.txt"

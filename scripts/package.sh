@@ -10,7 +10,9 @@
 #
 # The version is the CMake project version, as the installed package
 # configuration records it. The shipped binaries are stripped of their debug
-# information; the build tree keeps it. Prints the archive's path on success.
+# information (the build strips kivclient.dll in bin/ already and keeps its
+# information in kivclient.dll.debug there, which is not shipped). Prints the
+# archive's path on success.
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 

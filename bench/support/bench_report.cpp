@@ -143,6 +143,8 @@ std::vector<Figure> ComputeFigures(const BenchResults& results) {
   }
   if (has("decide.full")) add("ms.decide_full_history", get("decide.full").samples.Percentile(50) / 1000);
   if (has("decide.none")) add("ms.decide_no_history", get("decide.none").samples.Percentile(50) / 1000);
+  if (has("decide.full") && has("decide.none"))
+    add("ratio.decide_full_vs_none", MedianRatio(get("decide.full").roundMedians, get("decide.none").roundMedians));
   return figures;
 }
 
@@ -161,6 +163,8 @@ std::vector<GoalCheck> CheckGoals(const std::vector<Figure>& figures) {
       {"cold ClientInit returns within 5 ms of the ready event (worst trial)", "ms.init_cold_after_ready_max", 5.0,
        true, false},
       {"decision with a full install history under 20 ms", "ms.decide_full_history", 20.0, true, true},
+      {"decision with a full install history at most 3 times one without", "ratio.decide_full_vs_none", 3.0, true,
+       false},
   };
   for (GoalCheck& goal : goals) {
     for (const Figure& f : figures) {

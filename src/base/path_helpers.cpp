@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include "base/decimal_text.h"
 #include "base/module_path.h"
 #include "base/path_form.h"
 
@@ -64,6 +65,6 @@ bool IsExistingFile(const std::wstring& path) {
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
 }
 
-std::wstring IntToWString(int32_t value) { return std::to_wstring(value); }
+std::wstring IntToWString(int32_t value) { return DecimalText(value); }
 
 }  // namespace kiv

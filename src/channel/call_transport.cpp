@@ -28,17 +28,18 @@ bool ExchangeCall(const CallChannel& channel, const ExchangeTerms& terms, int32_
   channel.DataSize() = requestSize;
 
   // Resetting before signalling keeps an answer left from an earlier
-  // exchange from ending this one's wait.
+  // exchange from ending this one's wait. Setting the request event and the
+  // first answer slice are one kernel request.
   ::ResetEvent(channel.ResponseEvent());
-  ::SetEvent(channel.RequestEvent());
-
-  while (::WaitForSingleObject(channel.ResponseEvent(), terms.answerSliceMs) != WAIT_OBJECT_0) {
+  DWORD waited = ::SignalObjectAndWait(channel.RequestEvent(), channel.ResponseEvent(), terms.answerSliceMs, FALSE);
+  while (waited != WAIT_OBJECT_0) {
     if (!IsPlatformMutexPresent(terms.platformMutexName)) {
       // Withdrawn, or the next platform to start would take this unanswered
       // request for a new one and answer it into the next exchange.
       ::ResetEvent(channel.RequestEvent());
       return false;
     }
+    waited = ::WaitForSingleObject(channel.ResponseEvent(), terms.answerSliceMs);
   }
 
   return DecodeCallAnswer(channel.CommandStatus(), channel.DataSize(), channel.Data(), outputs);

@@ -3,8 +3,9 @@
 //
 // The layout of the area is in call_area.h. An exchange runs under the call
 // lock: write the command, encode the inputs into data and their byte count
-// into data_size, reset the response event, set the request event, wait for the
-// response event, reject a negative status, decode the outputs. While it
+// into data_size, reset the response event, set the request event and wait for
+// the response event (one kernel request, SignalObjectAndWait), reject a
+// negative status, decode the outputs. While it
 // waits, the exchange checks after every answer slice that the platform
 // mutex still exists and gives up when it has gone; there is no other limit.
 

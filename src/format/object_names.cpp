@@ -1,5 +1,6 @@
 #include "format/object_names.h"
 
+#include "base/decimal_text.h"
 #include "base/normalize_path.h"
 
 namespace kiv {
@@ -58,7 +59,7 @@ std::wstring MakeObjectName(ObjectRole role, const std::wstring& platformPath) {
 }
 
 std::wstring MakePresenceMutexName(uint32_t processId) {
-  return L"Kiv-ClientPresence-" + std::to_wstring(processId);
+  return L"Kiv-ClientPresence-" + DecimalText(processId);
 }
 
 }  // namespace kiv

@@ -76,6 +76,7 @@ DataFileResult DecodeInstallHistory(const uint8_t* bytes, uint32_t count, KivInf
         std::string srcPath;
         at("srcPath");
         reader.ReadString(srcPath);
+        if (!env.sourcesWanted) continue;
         const std::wstring recordedSource = env.toWide(srcPath);
         const std::wstring source = CanonicalOf(env, recordedSource);
         if (!source.empty()) {

@@ -73,6 +73,9 @@ struct HistoryDecodeEnv {
   std::function<std::wstring(const std::string&)> toWide;
   // Optional.
   std::function<void(const HistoryTraceEvent&)> trace;
+  // False for a reader that will not consult the sources: they are read
+  // past, neither converted nor looked up, and every srcPaths stays empty.
+  bool sourcesWanted = true;
 };
 
 // Adds the records in bytes (the whole file as loaded; only the first

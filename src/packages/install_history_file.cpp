@@ -1,5 +1,7 @@
 #include "packages/install_history_file.h"
 
+#include <windows.h>
+
 #include <cstdint>
 #include <vector>
 
@@ -10,16 +12,46 @@
 #include "packages/install_history.h"
 
 namespace kiv {
+namespace {
 
-void ReadKivInfoFile(KivInfoMap& kivMap, const std::wstring& path) {
+void DecodeFile(const std::wstring& path, KivInfoMap& kivMap, HistoryDecodeEnv& env) {
   if (!IsExistingFile(path)) return;
   std::vector<uint8_t> bytes;
   if (!ReadFileBytes(path, bytes, DATA_FILE_READ_LIMIT)) return;
-
-  HistoryDecodeEnv env;
-  env.canonicalFile = [](const std::wstring& recorded) { return CanonicalFilePath(recorded); };
   env.toWide = [](const std::string& text) { return AnsiToWide(text); };
   DecodeInstallHistory(bytes.data(), static_cast<uint32_t>(bytes.size()), kivMap, env);
+}
+
+// What CanonicalFilePath gives an existing file, without looking: a full
+// path without '~' holds no short name, so it is its own canonical form. One
+// with a '~' is looked up now, since only the lookup tells its long form.
+std::wstring CanonicalFormIfExisting(const std::wstring& recorded) {
+  const std::wstring full = FullNormalPath(recorded);
+  if (full.find(L'~') != std::wstring::npos) return CanonicalFilePath(recorded);
+  if (full.empty() || full.size() >= MAX_PATH) return std::wstring();
+  return full;
+}
+
+}  // namespace
+
+void ReadKivInfoFile(KivInfoMap& kivMap, const std::wstring& path) {
+  HistoryDecodeEnv env;
+  env.canonicalFile = [](const std::wstring& recorded) { return CanonicalFilePath(recorded); };
+  DecodeFile(path, kivMap, env);
+}
+
+std::vector<PendingKivInfo> ReadPendingKivInfo(const std::wstring& path) {
+  KivInfoMap kivMap;
+  std::vector<PendingKivInfo> records;
+  HistoryDecodeEnv env;
+  env.canonicalFile = CanonicalFormIfExisting;
+  env.sourcesWanted = false;
+  // A stored record is in the map under its key at the moment it is traced.
+  env.trace = [&kivMap, &records](const HistoryTraceEvent& event) {
+    if (event.kind == HistoryTraceEvent::Kind::kRecordStored) records.push_back({event.path, kivMap[event.path]});
+  };
+  DecodeFile(path, kivMap, env);
+  return records;
 }
 
 }  // namespace kiv

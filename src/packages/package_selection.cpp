@@ -1,5 +1,8 @@
 #include "packages/package_selection.h"
 
+#include <algorithm>
+#include <vector>
+
 #include "base/canonical_path.h"
 #include "base/path_helpers.h"
 #include "config/component_mask.h"
@@ -8,18 +11,108 @@
 #include "config/installation_lock.h"
 #include "packages/file_version.h"
 #include "packages/install_history_file.h"
+#include "packages/version.h"
 
 namespace kiv {
 namespace {
+
+// The canonical form of the platform copy beside the library, or empty when
+// it is missing.
+std::wstring CanonicalBesideCopy(const std::wstring& moduleFullPath) {
+  return CanonicalFilePath(GetDirOfPath(moduleFullPath.c_str()) + GetPlatformExeName());
+}
+
+bool IsNewer(const std::wstring& version, const std::wstring& than) {
+  int32_t result = 0;
+  return CompareVersions(version, than, result) && result > 0;
+}
+
+// The choice SelectInstalledPlatformFromMap makes over the map ReadKivInfoFile
+// reads, with the copy beside the library present, looking up only the
+// executables the choice reaches: a key stands for its last record whose
+// executable exists; keys are tried from the newest version any of their
+// qualifying records offers, until no key left can beat the best so far
+// (among equal versions the first key wins, as in ChooseInstalledPackage).
+bool SelectPendingPlatform(const std::vector<PendingKivInfo>& records, const std::wstring& moduleFullPath,
+                           const std::wstring& besideCopy, std::wstring& platformPath) {
+  const uint32_t moduleMask = GetComponentMaskOfModule(moduleFullPath);
+  const bool anyCovers = std::any_of(records.begin(), records.end(), [moduleMask](const PendingKivInfo& r) {
+    return (r.info.ownedModuleFlag & moduleMask) == moduleMask;
+  });
+  if (!anyCovers) return false;
+  const std::wstring referenceVersion = GetFileVersionString(besideCopy, L'.');
+  auto qualifies = [&](const KivInfo& info) {
+    int32_t againstReference = 0;
+    return (info.ownedModuleFlag & moduleMask) == moduleMask &&
+           CompareVersions(info.desVersion, referenceVersion, againstReference) && againstReference >= 0;
+  };
+
+  // Candidates are taken newest first, then by key, as the records that
+  // qualify; a key is settled at its first candidate.
+  auto ahead = [&records](size_t a, size_t b) {
+    const PendingKivInfo& x = records[a];
+    const PendingKivInfo& y = records[b];
+    return IsNewer(x.info.desVersion, y.info.desVersion) ||
+           (!IsNewer(y.info.desVersion, x.info.desVersion) && x.key < y.key);
+  };
+  std::vector<size_t> open;
+  for (size_t i = 0; i < records.size(); ++i) {
+    if (qualifies(records[i].info)) open.push_back(i);
+  }
+  const PendingKivInfo* best = nullptr;
+  std::wstring bestPath;
+  while (!open.empty()) {
+    const size_t next = *std::min_element(open.begin(), open.end(), ahead);
+    const std::wstring key = records[next].key;
+    const std::wstring& bound = records[next].info.desVersion;
+    if (best != nullptr && !IsNewer(bound, best->info.desVersion) &&
+        (IsNewer(best->info.desVersion, bound) || best->key < key)) {
+      break;
+    }
+    open.erase(std::remove_if(open.begin(), open.end(), [&](size_t i) { return records[i].key == key; }), open.end());
+    for (auto it = records.rbegin(); it != records.rend(); ++it) {
+      if (it->key != key) continue;
+      const std::wstring path = CanonicalFilePath(it->info.dstPath);
+      if (path.empty()) continue;
+      const bool beats = best == nullptr || IsNewer(it->info.desVersion, best->info.desVersion) ||
+                         (!IsNewer(best->info.desVersion, it->info.desVersion) && key < best->key);
+      if (qualifies(it->info) && beats) {
+        best = &*it;
+        bestPath = path;
+      }
+      break;
+    }
+  }
+  if (best == nullptr) return false;
+  platformPath = bestPath;
+  return true;
+}
 
 // The caller holds the installation mutex; kivMap is destroyed here, before
 // the caller's lock releases it.
 bool ReadHistoryAndSelect(const std::wstring& moduleFullPath, const std::wstring& historyFilePath,
                           std::wstring& platformPath, SelectionTrace* trace) {
   if (trace != nullptr) trace->historyFilePath = historyFilePath;
+  // The sources only stand in for a missing copy beside the library, and of
+  // the executables only those the choice reaches matter: with the copy
+  // present (and no trace to fill) only those are looked up, not every
+  // recorded path.
+  const std::wstring besideCopy = CanonicalBesideCopy(moduleFullPath);
+  if (trace == nullptr && !besideCopy.empty()) {
+    return SelectPendingPlatform(ReadPendingKivInfo(historyFilePath), moduleFullPath, besideCopy, platformPath);
+  }
   KivInfoMap kivMap;
   ReadKivInfoFile(kivMap, historyFilePath);
   return SelectInstalledPlatformFromMap(kivMap, moduleFullPath, platformPath, trace);
+}
+
+// Without a record that carries every component beside the library no
+// version can qualify, whatever the reference.
+bool AnyRecordCovers(const KivInfoMap& kivMap, uint32_t moduleMask) {
+  for (const auto& entry : kivMap) {
+    if ((entry.second.ownedModuleFlag & moduleMask) == moduleMask) return true;
+  }
+  return false;
 }
 
 }  // namespace
@@ -30,7 +123,7 @@ bool SelectInstalledPlatformFromMap(const KivInfoMap& kivMap, const std::wstring
   const std::wstring libraryDir = GetDirOfPath(moduleFullPath.c_str());
   // Sources are canonical, so the copy beside the library is looked for in
   // its canonical form; a missing copy has none and is looked for as it is.
-  const std::wstring besideCanonical = CanonicalFilePath(libraryDir + GetPlatformExeName());
+  const std::wstring besideCanonical = CanonicalBesideCopy(moduleFullPath);
   const bool besideExeExists = !besideCanonical.empty();
   const std::wstring besideExePath = besideExeExists ? besideCanonical : libraryDir + GetPlatformExeName();
 
@@ -46,8 +139,11 @@ bool SelectInstalledPlatformFromMap(const KivInfoMap& kivMap, const std::wstring
     trace->chosenKey.clear();
     trace->chosenExists = false;
   }
-  // The copy beside the library outranks what the history says it was.
+  // The copy beside the library outranks what the history says it was. Its
+  // version resource (one image mapping of the whole file) is read only when
+  // some record could use it; a trace shows it regardless.
   if (besideExeExists) {
+    if (trace == nullptr && !AnyRecordCovers(kivMap, moduleMask)) return false;
     referenceVersion = GetFileVersionString(besideExePath, L'.');
   } else if (!found) {
     return false;

@@ -69,6 +69,18 @@ if(CMAKE_OBJDUMP MATCHES "mingw32-objdump$" AND KIV_BASH)
     add_test(NAME ${test_name} COMMAND ${contract_check} ${binary} ${kind} ${expected_exports})
     set_tests_properties(${test_name} PROPERTIES TIMEOUT 60)
   endforeach()
+
+  # The DLL in bin/ as it ships: stripped, and in the optimised builds no
+  # larger than the bound (a debug build is unoptimised and far larger).
+  if(TARGET kivclient)
+    set(shipped_bound)
+    if(NOT CMAKE_BUILD_TYPE STREQUAL "Debug")
+      set(shipped_bound 280000)
+    endif()
+    add_test(NAME DllShipped.kivclient_dll
+      COMMAND ${contract_check} "$<TARGET_FILE:kivclient>" shipped ${shipped_bound})
+    set_tests_properties(DllShipped.kivclient_dll PROPERTIES TIMEOUT 60)
+  endif()
 endif()
 
 # --- End to end through the real DLL under Wine -----------------------------

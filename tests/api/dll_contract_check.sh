@@ -4,6 +4,7 @@
 #
 #   dll_contract_check.sh OBJDUMP BINARY library EXPORT...
 #   dll_contract_check.sh OBJDUMP BINARY program
+#   dll_contract_check.sh OBJDUMP BINARY shipped [MAX_BYTES]
 #
 # Both kinds: a 32-bit (PE32) i386 image that imports Windows system DLLs
 # only, never the compiler's runtime DLLs (libstdc++, libgcc, winpthread).
@@ -12,11 +13,17 @@
 # decoration, no leading underscore, no extra or ordinal-only entries),
 # carrying a version resource. program: also not a DLL.
 #
+# shipped, alone: the binary is in the form it ships in, with no debug
+# sections (objdump -h lists none named .debug_*) and, given MAX_BYTES, no
+# larger than that. The build strips the DLL in place after linking, so a
+# build that skipped the step, or a change that pulls a large part of the
+# static runtime back in, fails here.
+#
 # Prints every fault found and exits 1 when there is one.
 set -uo pipefail
 
 usage() {
-  echo "usage: $0 OBJDUMP BINARY library EXPORT... | OBJDUMP BINARY program" >&2
+  echo "usage: $0 OBJDUMP BINARY library EXPORT... | OBJDUMP BINARY program | OBJDUMP BINARY shipped [MAX_BYTES]" >&2
   exit 2
 }
 [ $# -ge 3 ] || usage
@@ -27,6 +34,7 @@ shift 3
 case "$kind" in
   library) [ $# -gt 0 ] || usage ;;
   program) [ $# -eq 0 ] || usage ;;
+  shipped) [ $# -le 1 ] || usage ;;
   *) usage ;;
 esac
 name=$(basename "$binary")
@@ -35,7 +43,9 @@ if [ ! -f "$binary" ]; then
   echo "$name: not built ($binary)"
   exit 1
 fi
-if ! headers=$("$objdump" -p "$binary" 2>&1); then
+headers_option=-p
+[ "$kind" = shipped ] && headers_option=-h
+if ! headers=$("$objdump" "$headers_option" "$binary" 2>&1); then
   echo "$name: objdump cannot read it:"
   echo "$headers"
   exit 1
@@ -46,6 +56,25 @@ fault() {
   echo "$name: $*"
   faults=$((faults + 1))
 }
+
+if [ "$kind" = shipped ]; then
+  max_bytes=${1:-}
+  # Section lines read "Idx Name Size VMA ...".
+  awk '$1 ~ /^[0-9]+$/ { found = 1 } END { exit !found }' <<<"$headers" ||
+    fault "objdump lists no sections (output not understood?)"
+  debug=$(awk '$1 ~ /^[0-9]+$/ && $2 ~ /^\.debug_/ { print $2 }' <<<"$headers" | tr '\n' ' ')
+  [ -z "$debug" ] || fault "carries debug sections: ${debug% }"
+  bytes=$(wc -c <"$binary")
+  if [ -n "$max_bytes" ] && [ "$bytes" -gt "$max_bytes" ]; then
+    fault "$bytes bytes, more than the bound of $max_bytes"
+  fi
+  if [ $faults -ne 0 ]; then
+    echo "$name: $faults fault(s)"
+    exit 1
+  fi
+  echo "$name: ok (shipped: $bytes bytes${max_bytes:+, bound $max_bytes}, no debug sections)"
+  exit 0
+fi
 
 grep -q 'file format pei-i386$' <<<"$headers" || fault "not an i386 PE image: $(grep -m1 'file format' <<<"$headers")"
 grep -Eq '^Magic[[:space:]]+010b[[:space:]]+\(PE32\)' <<<"$headers" || fault "not PE32: $(grep -m1 '^Magic' <<<"$headers")"

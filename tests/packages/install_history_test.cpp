@@ -292,6 +292,23 @@ TEST(DecodeInstallHistoryTest, PathsThatAreNotFullyQualifiedAreNeverLookedUp) {
   }
 }
 
+// A reader that will not consult the sources has them read past unasked:
+// the records after them still decode, and only destinations are looked up.
+TEST(DecodeInstallHistoryTest, SourcesNotWantedAreReadPastAndNeverLookedUp) {
+  std::vector<std::wstring> asked;
+  HistoryDecodeEnv env = EnvWith(kExisting);
+  env.canonicalFile = [&asked](const std::wstring& path) {
+    asked.push_back(path);
+    return path;
+  };
+  env.sourcesWanted = false;
+  KivInfoMap kivMap;
+  EXPECT_EQ(Decode(EncodeInstallHistory({{kDstA, "1.0", 0x3, {kSrc1, kSrc2}}, kRecordB}), kivMap, env),
+            DataFileResult::kComplete);
+  EXPECT_EQ(Describe(kivMap), Describe({{kKeyA, Info(L"1.0", 0x3, {})}, {kKeyB, Info(L"2.0.1", 0xF, {})}}));
+  EXPECT_EQ(asked, (std::vector<std::wstring>{FakeAnsiToWide(kDstA), FakeAnsiToWide(kDstB)}));
+}
+
 // The machine is asked about each path as recorded (on a case-sensitive
 // folder the lower-cased key names no file) and answers with its canonical
 // form, which the record keeps as its destination and from which the key and

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -166,6 +167,56 @@ TEST(SelectInstalledPlatform, ChoosesFromInstalledPackagesOnDisk) {
       EXPECT_TRUE(selected);
       EXPECT_EQ(platformPath, layout.PackageExe(c.expected));
     }
+  }
+}
+
+// With the copy beside the library present and no trace, the selection
+// looks up only the executables its choice reaches; it must choose what the
+// map of every existing record (the traced selection) gives.
+TEST(SelectInstalledPlatform, LooksUpOnlyWhatTheChoiceReachesAndChoosesAsTheFullRead) {
+  struct Record {
+    std::string name;
+    std::string version;
+    uint32_t mask;
+    bool slashes;  // the same executable spelt with '/', so the same key
+  };
+  struct Case {
+    const char* name;
+    std::vector<std::string> installed;
+    std::vector<Record> records;  // in history order
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"the newest record's executable is missing: the next best", {"pkgA"},
+       {{"pkgA", "2.0.0.0", 0x1, false}, {"pkgB", "3.0.0.0", 0x1, false}}, "pkgA"},
+      {"a later record of the same executable replaces a qualifying one", {"pkgA", "pkgB"},
+       {{"pkgA", "3.0.0.0", 0x1, false}, {"pkgA", "2.0.0.0", 0x0, true}, {"pkgB", "2.5.0.0", 0x1, false}}, "pkgB"},
+      {"a replaced newer record does not keep a later key ahead of an equal first key", {"pkgA", "pkgB"},
+       {{"pkgB", "3.0.0.0", 0x1, false}, {"pkgB", "2.5.0.0", 0x1, true}, {"pkgA", "2.5.0.0", 0x1, false}}, "pkgA"},
+      {"nothing qualifies", {"pkgA"}, {{"pkgA", "3.0.0.0", 0x0, false}}, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PackageLayout layout;
+    layout.PlaceComponents(0x1);
+    layout.PlaceBesideCopy("1.0.0.0");
+    for (const std::string& name : c.installed) layout.InstallPackage(name, "2.0.0.0");
+    std::vector<HistoryRecord> records;
+    for (const Record& r : c.records) {
+      std::string path = Narrow(layout.PackageExe(r.name));
+      if (r.slashes) std::replace(path.begin(), path.end(), '\\', '/');
+      records.push_back({path, r.version, r.mask, {}});
+    }
+    layout.WriteHistory(records);
+
+    std::wstring lookedUpOnly = kUntouched;
+    std::wstring fullRead = kUntouched;
+    SelectionTrace trace;
+    const bool chose = SelectInstalledPlatformFor(layout.ModulePath(), layout.HistoryPath(), lookedUpOnly);
+    EXPECT_EQ(SelectInstalledPlatformFor(layout.ModulePath(), layout.HistoryPath(), fullRead, &trace), chose);
+    EXPECT_EQ(lookedUpOnly, fullRead);
+    EXPECT_EQ(chose, c.expected != nullptr);
+    EXPECT_EQ(lookedUpOnly, c.expected != nullptr ? layout.PackageExe(c.expected) : kUntouched);
   }
 }
 

@@ -367,6 +367,25 @@ TEST_F(PlatformProcessTest, AnswersLateButWithTheRightAnswer) {
   EXPECT_EQ(a.values, std::vector<int32_t>{0});
 }
 
+// Each answer goes out with the wait for the next request, and with a check
+// due at almost every turn, also before the check: a request sent the moment
+// an answer arrives is served once, in order, whichever way its answer left.
+TEST_F(PlatformProcessTest, ServesBackToBackRequestsOnceEachWhileItsChecksRun) {
+  UniqueHandle presence = CreatePresenceMutex(::GetCurrentProcessId());
+  BareClient client(exePath_);
+  ASSERT_TRUE(client.ok());
+  Start(L"check-interval-ms=1;idle-exit-ms=300;first-client-ms=20000");
+  ASSERT_TRUE(client.WaitReady(kReadyTimeoutMs));
+  Connect(client, OwnPid(), 1);
+  constexpr int32_t kCalls = 300;
+  for (int32_t i = 0; i < kCalls; ++i) {
+    BareClient::Answer a = client.Call(1, {i, 1}, kExitTimeoutMs);
+    ASSERT_TRUE(a.answered) << "call " << i;
+    ASSERT_EQ(a.values, (std::vector<int32_t>{0, i + 1, i - 1})) << "call " << i;
+  }
+  EXPECT_EQ(Trace("request").size(), 1u + kCalls);
+}
+
 TEST_F(PlatformProcessTest, StartBehaviours) {
   {
     SCOPED_TRACE("exit at start creates nothing");
