@@ -12,8 +12,12 @@
 #   requests.init_held            ClientInit with the session held
 #   requests.init_built           ClientInit that builds the session
 #   requests.per_history_record   (decision with full history - without) / RECORDS
-# Each step runs several times; the least count is taken, since a thread
-# that wakes by itself (the platform's presence check) only adds.
+# Each step runs several times; the most frequent count is taken (the
+# smaller one on a tie): a thread that wakes by itself (the platform's
+# presence check) only adds now and then, and a request issued just after
+# the end mark (the platform's next wait, when it is a request of its own)
+# only misses now and then, so the least or the greatest count would
+# misstate the usual one.
 set -euo pipefail
 [ $# -eq 2 ] || { echo "usage: $0 TRACE RECORDS" >&2; exit 2; }
 awk -v records="$2" '
@@ -27,8 +31,13 @@ awk -v records="$2" '
       step = mark; sub(/-(begin|end)$/, "", step)
       if (edge == "begin") { open = step; owner = tid; own = 0; other = 0; next }
       if (edge == "end" && open == step && owner == tid) {
-        if (!(step in bestOwn) || own < bestOwn[step]) bestOwn[step] = own
-        if (!(step in bestOther) || other < bestOther[step]) bestOther[step] = other
+        seenOwn[step, own]++; seenOther[step, other]++
+        if (seenOwn[step, own] > modeOwnCount[step] || (seenOwn[step, own] == modeOwnCount[step] && own < bestOwn[step])) {
+          modeOwnCount[step] = seenOwn[step, own]; bestOwn[step] = own
+        }
+        if (seenOther[step, other] > modeOtherCount[step] || (seenOther[step, other] == modeOtherCount[step] && other < bestOther[step])) {
+          modeOtherCount[step] = seenOther[step, other]; bestOther[step] = other
+        }
         open = ""
       }
       next

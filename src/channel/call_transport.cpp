@@ -20,7 +20,11 @@ bool ExchangeCall(const CallChannel& channel, const ExchangeTerms& terms, int32_
   NamedMutexLock hold(terms.callLock);
   if (!hold.acquired()) return false;
   if (hold.acquiredAbandoned()) DropAbandonedAnswer(channel, terms);
+  return ExchangeUnderHeldLock(channel, terms, command, inputs, outputs);
+}
 
+bool ExchangeUnderHeldLock(const CallChannel& channel, const ExchangeTerms& terms, int32_t command,
+                           const CallArgList& inputs, const CallArgList& outputs) {
   channel.CommandStatus() = command;
   channel.DataSize() = CALL_DATA_CAPACITY;
   uint32_t requestSize = CALL_DATA_CAPACITY;

@@ -38,6 +38,12 @@ struct ExchangeTerms {
 bool ExchangeCall(const CallChannel& channel, const ExchangeTerms& terms, int32_t command,
                   const CallArgList& inputs, const CallArgList& outputs);
 
+// The same for a caller that already holds the call lock (the connect step,
+// which holds it across the start, the ready wait and command 0): taking it
+// again would cost two kernel requests for nothing.
+bool ExchangeUnderHeldLock(const CallChannel& channel, const ExchangeTerms& terms, int32_t command,
+                           const CallArgList& inputs, const CallArgList& outputs);
+
 // For a holder of the call lock that acquired it abandoned: the caller that
 // ended while holding it may have left a request that the platform is still
 // answering, and that answer must not be taken for the next one. Waits up to

@@ -109,8 +109,8 @@ uint32_t ClientSession::Connect() {
   if (!channel_) return static_cast<uint32_t>(CLIENT_E_NOT_INITIALIZED);
 
   // Held across the start-and-wait loop and command 0, so no exchange with
-  // this platform, from any client process, runs before it is ready; Call
-  // takes the lock once more, which the owning thread may.
+  // this platform, from any client process, runs before it is ready; command
+  // 0 runs under this hold.
   NamedMutexLock hold(*callLock_);
   if (!hold.acquired()) return static_cast<uint32_t>(CLIENT_E_CALL_FAILED);
   if (hold.acquiredAbandoned()) DropAbandonedAnswer(*channel_, Terms());
@@ -154,7 +154,8 @@ uint32_t ClientSession::Connect() {
   outputs.Add(ARG_INT32, &sessionValue);
   // The session value is decoded last, so it arrives only with a complete
   // answer.
-  if (!Call(CMD_CONNECT, inputs, outputs)) return static_cast<uint32_t>(CLIENT_E_CALL_FAILED);
+  if (!ExchangeUnderHeldLock(*channel_, Terms(), CMD_CONNECT, inputs, outputs))
+    return static_cast<uint32_t>(CLIENT_E_CALL_FAILED);
   sessionValue_.store(sessionValue, std::memory_order_relaxed);
   return static_cast<uint32_t>(result);
 }
