@@ -63,14 +63,6 @@ struct FileHandleTraits {
 };
 using UniqueFileHandle = UniqueResource<FileHandleTraits>;
 
-struct FindHandleTraits {
-  using Value = HANDLE;
-  static Value Empty() noexcept { return INVALID_HANDLE_VALUE; }
-  static bool IsEmpty(Value v) noexcept { return v == INVALID_HANDLE_VALUE; }
-  static void Close(Value v) noexcept { ::FindClose(v); }
-};
-using UniqueFindHandle = UniqueResource<FindHandleTraits>;
-
 struct RegKeyTraits {
   using Value = HKEY;
   static Value Empty() noexcept { return nullptr; }

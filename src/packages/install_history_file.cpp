@@ -27,8 +27,8 @@ void DecodeFile(const std::wstring& path, KivInfoMap& kivMap, HistoryDecodeEnv& 
 // with a '~' is looked up now, since only the lookup tells its long form.
 std::wstring CanonicalFormIfExisting(const std::wstring& recorded) {
   const std::wstring full = FullNormalPath(recorded);
-  if (full.find(L'~') != std::wstring::npos) return CanonicalFilePath(recorded);
   if (full.empty() || full.size() >= MAX_PATH) return std::wstring();
+  if (full.find(L'~') != std::wstring::npos) return CanonicalFilePath(full);
   return full;
 }
 

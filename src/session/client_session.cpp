@@ -4,10 +4,10 @@
 #include <atomic>
 #include <utility>
 
-#include "format/object_names.h"
 #include "config/fixed_names.h"
-#include "location/platform_location.h"
+#include "format/object_names.h"
 #include "kivclient.h"
+#include "location/platform_location.h"
 #include "session/platform_process.h"
 
 namespace kiv {
