@@ -65,11 +65,12 @@ void ValueStream::WriteUInt32(uint32_t value) { StoreLE32(Reserve(4), value); }
 
 void ValueStream::WriteString(const std::string& value) {
   if (value.size() > UINT32_MAX - 4) throw StreamError("value stream: string too long");
-  uint32_t count = static_cast<uint32_t>(value.size());
-  if (count > size_ - position_ || 4 > size_ - position_ - count)
-    throw StreamError("value stream: write past the capacity");
-  WriteUInt32(count);
-  if (count != 0) std::memcpy(Reserve(count), value.data(), count);
+  const uint32_t count = static_cast<uint32_t>(value.size());
+  // Count and text are reserved together, so a string that does not fit
+  // leaves no count behind.
+  uint8_t* field = Reserve(4 + count);
+  StoreLE32(field, count);
+  if (count != 0) std::memcpy(field + 4, value.data(), count);
 }
 
 void ValueStream::WriteArg(const CallArg& arg) {

@@ -10,8 +10,10 @@
 //
 // Values follow one another from the first byte; there is no seeking.
 // Every failure (writing past the capacity, reading past the valid bytes, an
-// unknown type code, the wrong mode) throws StreamError. A string whose byte
-// count exceeds the bytes that remain throws before anything is allocated.
+// unknown type code, the wrong mode) throws StreamError. A refused write
+// changes nothing: a string that does not fit leaves neither its count nor
+// any byte behind, and the position stays. A string whose byte count exceeds
+// the bytes that remain throws before anything is allocated.
 
 #include <cstdint>
 #include <stdexcept>

@@ -139,31 +139,41 @@ TEST(ValueStreamTest, StringCountBeyondTheDataThrowsWithoutTouchingTheTarget) {
   }
 }
 
-TEST(ValueStreamTest, WritingPastTheCapacityThrows) {
+// A refused write leaves the stream as it was: no byte, no position, no
+// remaining capacity changes, so a caller may catch and write something
+// smaller in its place.
+TEST(ValueStreamTest, RefusedWriteThrowsAndChangesNothing) {
   struct Case {
     const char* name;
     uint32_t capacity;
-    std::function<void(ValueStream&)> write;
+    std::function<void(ValueStream&)> before;  // succeeds
+    std::function<void(ValueStream&)> refused;
   };
   int32_t value = 5;
+  const auto nothing = [](ValueStream&) {};
+  const auto one = [](ValueStream& s) { s.WriteUInt32(1); };
   const Case cases[] = {
-      {"uint32 into 3 bytes", 3, [](ValueStream& s) { s.WriteUInt32(1); }},
-      {"int32 arg into 3 bytes", 3, [&](ValueStream& s) { s.WriteArg(CallArg{ARG_INT32, &value}); }},
-      {"empty string into 3 bytes", 3, [](ValueStream& s) { s.WriteString(""); }},
-      {"count fits, text does not", 6, [](ValueStream& s) { s.WriteString("abc"); }},
-      {"second value does not fit", 6,
-       [](ValueStream& s) {
-         s.WriteUInt32(1);
-         s.WriteUInt32(2);
-       }},
+      {"uint32 into 3 bytes", 3, nothing, [](ValueStream& s) { s.WriteUInt32(1); }},
+      {"int32 arg into 3 bytes", 3, nothing, [&](ValueStream& s) { s.WriteArg(CallArg{ARG_INT32, &value}); }},
+      {"arg of an unknown type", 8, nothing, [&](ValueStream& s) { s.WriteArg(CallArg{ARG_INT32 + 1, &value}); }},
+      {"empty string into 3 bytes", 3, nothing, [](ValueStream& s) { s.WriteString(""); }},
+      {"count fits, text does not", 6, nothing, [](ValueStream& s) { s.WriteString("abc"); }},
+      {"count fits, text one byte short", 10, one, [](ValueStream& s) { s.WriteString("abc"); }},
+      {"text alone would fit, count does not", 7, one, [](ValueStream& s) { s.WriteString("ab"); }},
+      {"second value does not fit", 6, one, [](ValueStream& s) { s.WriteUInt32(2); }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Bytes bytes(c.capacity + 8, 0xAA);
     ValueStream writer(bytes.data(), c.capacity, STREAM_WRITE);
-    EXPECT_THROW(c.write(writer), StreamError);
-    EXPECT_LE(writer.BytesUsed(), c.capacity);
-    for (uint32_t i = c.capacity; i < bytes.size(); ++i) ASSERT_EQ(bytes[i], 0xAA) << "byte " << i;
+    c.before(writer);
+    const Bytes bytesBefore = bytes;
+    const uint32_t usedBefore = writer.BytesUsed();
+    const uint32_t leftBefore = writer.BytesLeft();
+    EXPECT_THROW(c.refused(writer), StreamError);
+    EXPECT_EQ(bytes, bytesBefore);
+    EXPECT_EQ(writer.BytesUsed(), usedBefore);
+    EXPECT_EQ(writer.BytesLeft(), leftBefore);
   }
 }
 

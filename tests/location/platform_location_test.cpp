@@ -14,6 +14,7 @@
 #include "config/use_kiv_file.h"
 #include "format/value_stream.h"
 #include "harness/scratch_dir.h"
+#include "packages/install_history.h"
 #include "support/current_directory.h"
 
 namespace kiv {
@@ -36,31 +37,49 @@ enum class UseKiv {
   kBeyondReadLimit,    // valid values at the start of a file over 64 KiB
 };
 
-enum class Expected { kHeldBefore, kBeside, kPinned };
+enum class Expected { kHeldBefore, kBeside, kPinned, kInstalled };
 
 std::string Bytes(const std::vector<uint8_t>& bytes) { return std::string(bytes.begin(), bytes.end()); }
 
 // A library folder in a scratch directory, with whatever the case puts
 // beside the library, and a pinned platform executable in another folder.
+// installedPackage: an install history with one package that qualifies:
+// newer than the copy beside the library, which then carries version
+// 1.0.0.0.
 class LocationFixture {
  public:
-  LocationFixture(bool nonAnsiLibraryFolder, UseKiv useKiv, bool besideExe, const wchar_t* localPlatformSwitch)
+  LocationFixture(bool nonAnsiLibraryFolder, UseKiv useKiv, bool besideExe, const wchar_t* localPlatformSwitch,
+                  bool installedPackage = false)
       : scratch_("kiv-location") {
     const fs::path libraryFolder = nonAnsiLibraryFolder ? fs::path(kNonAnsiFolder) : fs::path(L"app");
     fs::create_directories(scratch_.path() / libraryFolder);
     inputs_.moduleFullPath = (scratch_.path() / libraryFolder / L"kivclient.dll").wstring();
-    inputs_.historyFilePath = GetKivInstallHistoryFilePath((scratch_.path() / L"no-history").wstring() + L"\\");
+    inputs_.historyFilePath = GetKivInstallHistoryFilePath((scratch_.path() / L"history").wstring() + L"\\");
     inputs_.settings = &settings_;
     if (localPlatformSwitch) settings_.SetValue(kLocalPlatformSection, kLocalPlatformKey, localPlatformSwitch);
 
     besidePath_ = (scratch_.path() / libraryFolder / GetPlatformExeName()).wstring();
-    if (besideExe) scratch_.WriteFile(libraryFolder / GetPlatformExeName(), "beside");
+    if (besideExe && installedPackage) {
+      fs::copy_file(KIV_TEST_PLATFORM_V1_0, besidePath_);
+    } else if (besideExe) {
+      scratch_.WriteFile(libraryFolder / GetPlatformExeName(), "beside");
+    }
 
     const fs::path pinnedRelative = fs::path(L"pinned") / GetPlatformExeName();
     pinnedPath_ = (scratch_.path() / pinnedRelative).wstring();
     const std::string pinnedAnsi = WideToAnsi(pinnedPath_);
     if (AnsiToWide(pinnedAnsi) != pinnedPath_) throw std::runtime_error("the pinned path must be ANSI text");
     if (useKiv != UseKiv::kStoredMissing) scratch_.WriteFile(pinnedRelative, "pinned");
+
+    const fs::path installedRelative = fs::path(L"installed") / GetPlatformExeName();
+    installedPath_ = (scratch_.path() / installedRelative).wstring();
+    if (installedPackage) {
+      if (!besideExe) throw std::runtime_error("an installed package qualifies only against a copy beside");
+      scratch_.WriteFile(installedRelative, "installed");
+      const HistoryRecord package{WideToAnsi(installedPath_), "2.0.0.0", 0, {}};
+      const std::vector<uint8_t> history = EncodeInstallHistory({package});
+      scratch_.WriteFile(fs::path(L"history") / kInstallHistoryFileName, Bytes(history));
+    }
 
     const fs::path useKivRelative = libraryFolder / GetUseKivFileName();
     const std::vector<uint8_t> valid = EncodeUseKivFile(pinnedAnsi);
@@ -101,6 +120,8 @@ class LocationFixture {
         return besidePath_;
       case Expected::kPinned:
         return pinnedPath_;
+      case Expected::kInstalled:
+        return installedPath_;
       case Expected::kHeldBefore:
         break;
     }
@@ -113,6 +134,7 @@ class LocationFixture {
   LocationInputs inputs_;
   std::wstring besidePath_;
   std::wstring pinnedPath_;
+  std::wstring installedPath_;
 };
 
 struct LocationCase {
@@ -123,9 +145,10 @@ struct LocationCase {
   bool nonAnsiLibraryFolder;
   bool expectedResult;
   Expected expectedPath;
+  bool installedPackage = false;
 };
 
-TEST(PlatformLocationTest, DecidesBySwitchThenUseKivFileThenCopyBeside) {
+TEST(PlatformLocationTest, DecidesBySwitchThenUseKivFileThenInstalledPackageThenCopyBeside) {
   const LocationCase cases[] = {
       {"pinned path exists: wins over the copy beside", UseKiv::kStoredExists, true, nullptr, false, true,
        Expected::kPinned},
@@ -142,11 +165,24 @@ TEST(PlatformLocationTest, DecidesBySwitchThenUseKivFileThenCopyBeside) {
       {"use-Kiv file over the read limit with its values at the start", UseKiv::kBeyondReadLimit, false, nullptr,
        false, true, Expected::kPinned},
       {"no use-Kiv file: copy beside", UseKiv::kNone, true, nullptr, false, true, Expected::kBeside},
+      {"pinned path exists: wins over a qualifying installed package", UseKiv::kStoredExists, true, nullptr, false,
+       true, Expected::kPinned, true},
+      {"pinned path missing: the installed package", UseKiv::kStoredMissing, true, nullptr, false, true,
+       Expected::kInstalled, true},
+      {"no use-Kiv file: the installed package", UseKiv::kNone, true, nullptr, false, true, Expected::kInstalled,
+       true},
+      {"switch 1: copy beside despite a qualifying installed package", UseKiv::kNone, true, L"1", false, true,
+       Expected::kBeside, true},
       {"nothing anywhere", UseKiv::kNone, false, nullptr, false, false, Expected::kHeldBefore},
       {"switch 1: copy beside despite a valid use-Kiv file", UseKiv::kStoredExists, true, L"1", false, true,
        Expected::kBeside},
       {"switch 1 and no copy beside: nothing else is tried", UseKiv::kStoredExists, false, L"1", false, false,
        Expected::kHeldBefore},
+      // Any value but 0 turns the switch on.
+      {"switch 2: copy beside despite a valid use-Kiv file", UseKiv::kStoredExists, true, L"2", false, true,
+       Expected::kBeside},
+      {"switch -1: copy beside despite a valid use-Kiv file", UseKiv::kStoredExists, true, L"-1", false, true,
+       Expected::kBeside},
       {"switch 0: full search", UseKiv::kStoredExists, true, L"0", false, true, Expected::kPinned},
       {"switch abc reads as 0", UseKiv::kStoredExists, true, L"abc", false, true, Expected::kPinned},
       {"library folder outside the ANSI code page: use-Kiv file read", UseKiv::kStoredExists, true, nullptr, true,
@@ -156,7 +192,8 @@ TEST(PlatformLocationTest, DecidesBySwitchThenUseKivFileThenCopyBeside) {
   };
   for (const LocationCase& c : cases) {
     SCOPED_TRACE(c.name);
-    LocationFixture fixture(c.nonAnsiLibraryFolder, c.useKiv, c.besideExe, c.localPlatformSwitch);
+    LocationFixture fixture(c.nonAnsiLibraryFolder, c.useKiv, c.besideExe, c.localPlatformSwitch,
+                            c.installedPackage);
     std::wstring platformPath = kHeldBefore;
     EXPECT_EQ(DecidePlatformPathFor(fixture.inputs(), platformPath), c.expectedResult);
     EXPECT_EQ(platformPath, fixture.PathFor(c.expectedPath));

@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <iostream>
 #include <memory>
 #include <string>
@@ -17,6 +18,7 @@
 #include <vector>
 
 #include "base/unique_handle.h"
+#include "format/object_names.h"
 #include "harness/bare_client.h"
 #include "kivclient.h"
 #include "support/loaded_client.h"
@@ -185,33 +187,120 @@ TEST(AbandonedCallLock, NextCallerInAnotherProcessProceedsWithItsOwnAnswer) {
   }
 }
 
-// A request signalled to a platform that is gone before it took it must not
-// be served by the platform started next, least of all while that one's
-// first connect is under way.
-TEST(PlatformGone, ARequestThatFailedNeverReachesTheNextPlatform) {
-  LoadedClient app({L"kivclient.dll", L"idle-exit-ms=never"});
-  ASSERT_NO_FATAL_FAILURE(app.Load());
-  const ClientLibrary& api = app.api;
-  ASSERT_EQ(api.ClientInit(), CLIENT_S_OK);
+// The access IsEventSignalled needs; the user-mode headers leave it out.
+constexpr DWORD kEventQueryState = 0x0001;
 
+// Whether the event is signalled, asked without taking the signal of an
+// auto-reset event; false when it cannot be asked.
+bool IsEventSignalled(HANDLE event) {
+  struct EventBasicInformation {
+    ULONG type;
+    LONG state;
+  };
+  using NtQueryEventFn = LONG(NTAPI*)(HANDLE, ULONG infoClass, void*, ULONG, ULONG*);
+  static const auto query = reinterpret_cast<NtQueryEventFn>(
+      reinterpret_cast<void*>(::GetProcAddress(::GetModuleHandleW(L"ntdll.dll"), "NtQueryEvent")));
+  EventBasicInformation info{};
+  return query != nullptr && query(event, 0, &info, sizeof info, nullptr) >= 0 && info.state != 0;
+}
+
+void EndTheOnePlatform(const LoadedClient& app) {
   const std::vector<DWORD> platforms = app.folder().RunningProcesses();
   ASSERT_EQ(platforms.size(), 1u);
   UniqueHandle platform(::OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, platforms[0]));
   ASSERT_TRUE(platform);
   ASSERT_TRUE(::TerminateProcess(platform.get(), 9));
   ASSERT_EQ(::WaitForSingleObject(platform.get(), kMustHappenMs), WAIT_OBJECT_0);
+}
 
-  EXPECT_EQ(api.ClientCommand3(), CLIENT_E_CALL_FAILED);
-  ASSERT_EQ(api.ClientInit(), CLIENT_S_OK);
-  EXPECT_EQ(api.ClientCommand5(), CLIENT_S_OK);
+bool WaitUntil(const std::function<bool()>& condition) {
+  const auto deadline = Clock::now() + std::chrono::milliseconds(kMustHappenMs);
+  while (!condition()) {
+    if (Clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return true;
+}
 
-  EXPECT_EQ(app.CountTrace(" start "), 2u);
-  // One connect to each platform and command 5, and nothing else: no
-  // command 3, no request read from an area in the middle of being written.
-  EXPECT_EQ(app.CountTrace(" request "), 3u) << ReadWholeFile(app.TracePath());
-  EXPECT_EQ(app.CountTrace(" command=3 "), 0u);
-  EXPECT_EQ(api.ClientUninit(), CLIENT_S_OK);
-  EXPECT_EQ(api.ClientUninit(), CLIENT_S_OK);
+// A request signalled to a platform that is gone before it took it must not
+// be served by the platform started next, least of all while that one's
+// first connect is under way. Two resets see to it: the failing call's own,
+// and the connect's before it starts a platform. Each case leaves only one
+// of them to act.
+TEST(PlatformGone, ARequestThatFailedNeverReachesTheNextPlatform) {
+  enum class Failed {
+    kOwnCall,              // this client's command 3 finds the platform gone
+    kClientEndedWaiting,   // another client process ends inside command 3
+  };
+  enum class Next { kStartedByConnect, kStartedByHand };
+  struct Case {
+    const char* name;
+    Failed failed;
+    Next next;
+  };
+  const Case cases[] = {
+      {"own call failed, the next connect starts a platform", Failed::kOwnCall, Next::kStartedByConnect},
+      {"own call failed, a platform started by hand", Failed::kOwnCall, Next::kStartedByHand},
+      {"a client ended while it waited, the next connect starts a platform", Failed::kClientEndedWaiting,
+       Next::kStartedByConnect},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    // The waiting client runs the test library for its long answer slice.
+    const bool otherClient = c.failed == Failed::kClientEndedWaiting;
+    LoadedClient app({otherClient ? L"kivclient_testhooks.dll" : L"kivclient.dll", L"idle-exit-ms=never"});
+    ASSERT_NO_FATAL_FAILURE(app.Load());
+    const ClientLibrary& api = app.api;
+    // This client's session keeps the channel's objects, and so a signal
+    // left in the request event, while no platform runs.
+    ASSERT_EQ(api.ClientInit(), CLIENT_S_OK);
+
+    std::unique_ptr<ChildProcess> waiter;
+    UniqueHandle go;
+    if (otherClient) {
+      const std::wstring goName = UniqueEventName();
+      go.reset(::CreateEventW(nullptr, TRUE, FALSE, goName.c_str()));
+      ASSERT_TRUE(go);
+      waiter = std::make_unique<ChildProcess>(
+          HelperProgram(L"kiv_lock_holding_client.exe"),
+          std::vector<std::wstring>{L"call-on-event", app.folder().path().wstring(), L"3", goName},
+          app.folder() / L"waiter-output.txt");
+      ASSERT_TRUE(WaitUntil([&] { return waiter->Output().find("init_result=") != std::string::npos; }));
+      ASSERT_NE(waiter->Output().find("init_result=0x00000000"), std::string::npos) << waiter->Output();
+    }
+    ASSERT_NO_FATAL_FAILURE(EndTheOnePlatform(app));
+
+    if (otherClient) {
+      UniqueHandle request(::OpenEventW(kEventQueryState, FALSE,
+                                        MakeObjectName(ObjectRole::kRequestEvent, app.PlatformPath()).c_str()));
+      ASSERT_TRUE(request);
+      ASSERT_TRUE(::SetEvent(go.get()));
+      ASSERT_TRUE(WaitUntil([&] { return IsEventSignalled(request.get()); })) << waiter->Output();
+      ASSERT_TRUE(::TerminateProcess(waiter->handle(), 9));
+      ASSERT_TRUE(waiter->Wait(kMustHappenMs));
+      ASSERT_TRUE(IsEventSignalled(request.get())) << "the request was withdrawn before the client ended";
+    } else {
+      EXPECT_EQ(api.ClientCommand3(), CLIENT_E_CALL_FAILED);
+    }
+    UniqueHandle byHand;
+    if (c.next == Next::kStartedByHand) {
+      byHand = StartPlatform(app.PlatformPath(), L"", L"trace=" + app.TracePath());
+      ASSERT_TRUE(byHand);
+      ASSERT_TRUE(WaitUntil([&] { return app.CountTrace(" ready ") == 2; }));
+    }
+
+    ASSERT_EQ(api.ClientInit(), CLIENT_S_OK);
+    EXPECT_EQ(api.ClientCommand5(), CLIENT_S_OK);
+
+    EXPECT_EQ(app.Starts(), 2u);
+    // A connect of this client to each platform, the other client's to the
+    // first, and command 5, and nothing else: no command 3, no request read
+    // from an area in the middle of being written.
+    EXPECT_EQ(app.CountTrace(" request "), otherClient ? 4u : 3u) << ReadWholeFile(app.TracePath());
+    EXPECT_EQ(app.CountTrace(" command=3 "), 0u);
+    EXPECT_EQ(api.ClientUninit(), CLIENT_S_OK);
+    EXPECT_EQ(api.ClientUninit(), CLIENT_S_OK);
+  }
 }
 
 // The platform takes a request and dies, and another of the same path is

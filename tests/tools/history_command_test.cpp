@@ -310,25 +310,62 @@ TEST(HistoryCommandTest, FailedReplaceLeavesTheOldHistory) {
   EXPECT_EQ(folder.FileCount(), 1u) << "the temporary file was left behind";
 }
 
-TEST(HistoryCommandTest, AddReadsTheFileOnlyOnceItHoldsTheInstallationMutex) {
-  HistoryFolder folder;
-  folder.Write(EncodeInstallHistory({Record(folder.Exe(L"A"), "1.0", 0)}));
+// Every command that reads the file holds the installation mutex from
+// before its read: a command that read first would list, or write back, the
+// file as it was before another writer's change under the mutex.
+TEST(HistoryCommandTest, CommandsReadTheFileOnlyOnceTheyHoldTheInstallationMutex) {
+  struct Case {
+    const char* name;
+    std::vector<std::wstring> (*args)(const HistoryFolder& folder);
+    std::vector<const wchar_t*> before;  // packages in the file
+    std::vector<const wchar_t*> after;   // packages in the file once the command ran
+    bool listsTheFile;                   // the output shows what was read
+  };
+  const Case cases[] = {
+      {"add", [](const HistoryFolder& f) { return Add(f, f.Exe(L"B"), L"2.0"); }, {L"A"}, {L"A", L"B", L"C"}, false},
+      {"remove",
+       [](const HistoryFolder& f) {
+         return std::vector<std::wstring>{L"history", L"remove", L"--dest", f.Exe(L"B"), L"--file", f.File()};
+       },
+       {L"A", L"B"}, {L"A", L"C"}, false},
+      {"list",
+       [](const HistoryFolder& f) { return std::vector<std::wstring>{L"history", L"list", L"--file", f.File()}; },
+       {L"A"}, {L"A", L"C"}, true},
+  };
+  auto encode = [](const HistoryFolder& folder, const std::vector<const wchar_t*>& names) {
+    std::vector<HistoryRecord> records;
+    for (const wchar_t* name : names) records.push_back(Record(folder.Exe(name), "1.0", 0));
+    return EncodeInstallHistory(records);
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    HistoryFolder folder;
+    folder.Write(encode(folder, c.before));
 
-  std::future<test::ToolRun> add;
-  {
-    InstallationLock installation;
-    ASSERT_TRUE(installation.exists());
-    add = std::async(std::launch::async, [&folder] { return test::RunTool(Add(folder, folder.Exe(L"B"), L"2.0")); });
-    EXPECT_EQ(add.wait_for(std::chrono::milliseconds(500)), std::future_status::timeout)
-        << "history add did not wait for the installation mutex";
-    // Another writer, holding the mutex, changes the file meanwhile.
-    folder.Write(EncodeInstallHistory({Record(folder.Exe(L"A"), "1.0", 0), Record(folder.Exe(L"C"), "3.0", 0)}));
+    std::future<test::ToolRun> command;
+    {
+      InstallationLock installation;
+      ASSERT_TRUE(installation.exists());
+      command = std::async(std::launch::async, [&folder, &c] { return test::RunTool(c.args(folder)); });
+      EXPECT_EQ(command.wait_for(std::chrono::milliseconds(500)), std::future_status::timeout)
+          << "the command did not wait for the installation mutex";
+      // Another writer, holding the mutex, adds C meanwhile.
+      std::vector<const wchar_t*> changed = c.before;
+      changed.push_back(L"C");
+      folder.Write(encode(folder, changed));
+    }
+    const test::ToolRun run = command.get();
+    EXPECT_EQ(run.exitCode, EXIT_OK) << test::Utf8(run.err);
+    std::vector<std::wstring> expected;
+    for (const wchar_t* name : c.after) expected.push_back(NormalizePath(folder.Exe(name)));
+    std::vector<std::wstring> inFile;
+    for (const auto& entry : folder.ReadAll()) inFile.push_back(entry.first);
+    EXPECT_EQ(inFile, expected) << "the command and the other writer did not change the file one after the other";
+    if (c.listsTheFile) {
+      EXPECT_NE(run.out.find(L"2 records"), std::wstring::npos) << test::Utf8(run.out);
+      EXPECT_NE(run.out.find(NormalizePath(folder.Exe(L"C"))), std::wstring::npos) << test::Utf8(run.out);
+    }
   }
-  const test::ToolRun run = add.get();
-  EXPECT_EQ(run.exitCode, EXIT_OK) << test::Utf8(run.err);
-  const KivInfoMap all = folder.ReadAll();
-  EXPECT_EQ(all.size(), 3u);
-  EXPECT_EQ(all.count(NormalizePath(folder.Exe(L"C"))), 1u) << "the other writer's record was lost";
 }
 
 TEST(HistoryCommandTest, WithoutFileTheMachineHistoryIsMeant) {

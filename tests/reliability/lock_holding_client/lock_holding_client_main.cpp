@@ -11,6 +11,10 @@
 //   kiv_lock_holding_client.exe call FOLDER COMMAND
 //       ClientInit, then ClientCommandN (N = 3, 5 or 7), which holds the call
 //       lock until the platform answers
+//   kiv_lock_holding_client.exe call-on-event FOLDER COMMAND GO_EVENT
+//       loads FOLDER\kivclient_testhooks.dll with an answer slice of 60 s, so
+//       that its call outwaits a platform that has gone for a minute; then
+//       ClientInit, waits for the event GO_EVENT, then ClientCommandN
 //
 // Whatever it gets back it prints as "result=0x..." and waits to be
 // terminated; it ends by itself only on bad arguments (exit code 2).
@@ -53,18 +57,32 @@ int Run(int argc, wchar_t** argv) {
   }
 
   const bool initOnly = mode == L"init" && argc == 3;
-  const int command = mode == L"call" && argc == 4 ? _wtoi(argv[3]) : 0;
-  if (!initOnly && command != 3 && command != 5 && command != 7) {
-    std::fprintf(stderr, "usage: kiv_lock_holding_client lock FOLDER EVENT | init FOLDER | call FOLDER 3|5|7\n");
+  const bool onEvent = mode == L"call-on-event" && argc == 5;
+  const int command = (mode == L"call" && argc == 4) || onEvent ? _wtoi(argv[3]) : 0;
+  UniqueHandle go(onEvent ? ::OpenEventW(SYNCHRONIZE, FALSE, argv[4]) : nullptr);
+  if ((!initOnly && command != 3 && command != 5 && command != 7) || (onEvent && !go)) {
+    std::fprintf(stderr,
+                 "usage: kiv_lock_holding_client lock FOLDER EVENT | init FOLDER | call FOLDER 3|5|7 | "
+                 "call-on-event FOLDER 3|5|7 EVENT\n");
     return 2;
   }
   ClientLibrary library;
   std::string error;
-  if (!LoadClientLibrary(folder + L"kivclient.dll", library, error)) {
+  if (!LoadClientLibrary(folder + (onEvent ? L"kivclient_testhooks.dll" : L"kivclient.dll"), library, error)) {
     std::fprintf(stderr, "kiv_lock_holding_client: %s\n", error.c_str());
     return 2;
   }
+  if (onEvent) {
+    using SetTimingsFn = void(WINAPI*)(uint32_t readyWaitMs, uint32_t readyTries, uint32_t answerSliceMs);
+    SetTimingsFn setTimings = nullptr;
+    if (!ResolveExport(library.module.get(), "KivTestSetSessionTimings", setTimings, error)) {
+      std::fprintf(stderr, "kiv_lock_holding_client: %s\n", error.c_str());
+      return 2;
+    }
+    setTimings(60000, 3, 60000);
+  }
   PrintResult("init_result", library.ClientInit());
+  if (onEvent) ::WaitForSingleObject(go.get(), INFINITE);
   if (!initOnly) {
     PrintResult("result", command == 3   ? library.ClientCommand3()
                           : command == 5 ? library.ClientCommand5()
