@@ -1,6 +1,7 @@
 #include "bench/contention_cases.h"
 
 #include <exception>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -38,6 +39,46 @@ void RunThreads(BenchEnvironment& env, RunRecord& record, int threads, bool bare
           std::string(bare ? "Bare protocol, " : "") + std::to_string(threads) +
               (threads == 1 ? " thread" : " threads") + " in one process",
           run);
+}
+
+void RunThreadsInterleaved(BenchEnvironment& env, RunRecord& record, int threads, uint32_t durationMs,
+                           uint32_t round) {
+  constexpr uint32_t kSlicesEach = 4;
+  const auto command3 = env.library().ClientCommand3;
+  BareCaller& bareCaller = env.bare();
+  const std::function<bool()> calls[2] = {[command3] { return command3() == CLIENT_S_OK; },
+                                          [&bareCaller] { return bareCaller.CallCommand3(); }};
+  // Per side: the slices merged, and their own running times summed (the
+  // merged run's span would count the other side's slices too).
+  struct Side {
+    CallerRun run;
+    double seconds = 0;
+    std::vector<int64_t> callsPerThread;
+  } sides[2];
+  for (uint32_t slice = 0; slice < 2 * kSlicesEach; ++slice) {
+    const size_t side = (slice + round) % 2;
+    UniqueHandle gate(::CreateEventW(nullptr, TRUE, FALSE, nullptr));
+    const CallerRun run = RunCallers(calls[side], threads, durationMs / kSlicesEach, gate.get(),
+                                     [&gate] { ::SetEvent(gate.get()); });
+    Side& s = sides[side];
+    s.seconds += run.Seconds();
+    s.callsPerThread.resize(run.callsPerThread.size());
+    for (size_t t = 0; t < run.callsPerThread.size(); ++t) s.callsPerThread[t] += run.callsPerThread[t];
+    s.run.Merge(run);
+  }
+  const std::string count = std::to_string(threads);
+  const std::string keys[2] = {"threads." + count, "bare_threads." + count};
+  const std::string labels[2] = {count + " threads in one process",
+                                 "Bare protocol, " + count + " threads in one process"};
+  for (size_t side = 0; side < 2; ++side) {
+    Side& s = sides[side];
+    if (s.run.errors != 0) record.Fail(keys[side] + ": " + std::to_string(s.run.errors) + " calls failed");
+    s.run.callsPerThread = s.callsPerThread;
+    CaseResult& result = record.results.Case(keys[side], labels[side]);
+    result.AddRound(s.run.samples);
+    result.roundRates.push_back(s.seconds > 0 ? static_cast<double>(s.run.calls) / s.seconds : 0.0);
+    result.roundShares.push_back(s.run.SmallestThreadShare());
+  }
 }
 
 void RunProcesses(BenchEnvironment& env, RunRecord& record, int processes, int threadsEach, uint32_t durationMs,

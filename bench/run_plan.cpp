@@ -40,6 +40,8 @@ void RunRound(BenchEnvironment& env, RunRecord& record, const Settings& settings
         RunThreads(env, record, threads < 0 ? -threads : threads, threads < 0, settings.durationMs, true);
       }
     }
+    // Compared with each other, so measured side by side.
+    RunThreadsInterleaved(env, record, 8, settings.durationMs, round);
   }
   if (settings.Runs("init")) {
     RunWarmInit(env, record, settings.initTrials, false);

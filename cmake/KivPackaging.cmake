@@ -8,7 +8,10 @@
 #   share/doc/kivclient/       README.md and docs/*.md
 #
 # find_package(KivClient) in an application's project then gives the
-# imported target KivClient::kivclient. The rules for targets of other
+# imported target KivClient::kivclient. The package holds binaries of the
+# tree's bitness only: scripts/package.sh packs the 32-bit tree as
+# kivclient-<version>-win32.zip and the 64-bit one as -win64.zip, each with
+# the platform and kivctl of its own bitness. The rules for targets of other
 # folders are here, after those folders were added.
 if(NOT KIV_WINDOWS)
   return()
@@ -42,6 +45,14 @@ install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION share/doc/kivclient)
 # Matched when installing, so a document added later needs no new configure.
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/docs/ DESTINATION share/doc/kivclient FILES_MATCHING PATTERN "*.md")
 
+if(KIV_BITNESS EQUAL 64)
+  set(KIV_PACKAGE_NAME kivclient-${PROJECT_VERSION}-win64)
+  set(KIV_OTHER_PACKAGE_NAME kivclient-${PROJECT_VERSION}-win32)
+else()
+  set(KIV_PACKAGE_NAME kivclient-${PROJECT_VERSION}-win32)
+  set(KIV_OTHER_PACKAGE_NAME kivclient-${PROJECT_VERSION}-win64)
+endif()
+
 # The file names of the DLL and its import library are known only at
 # generation time, so the configuration passes through file(GENERATE).
 configure_package_config_file(
@@ -52,12 +63,17 @@ configure_package_config_file(
 file(GENERATE
   OUTPUT ${CMAKE_BINARY_DIR}/packaging/KivClientConfig.cmake
   INPUT ${CMAKE_BINARY_DIR}/packaging/KivClientConfig.cmake.configured)
-# The DLL is 32-bit: a consumer whose pointers are of another size is told
-# the package does not fit.
+# The version rules of the major version; the bitness has a rule of its own
+# in KivClientConfigVersion.cmake.in, which names both packages when it
+# refuses one.
 write_basic_package_version_file(
-  ${CMAKE_BINARY_DIR}/packaging/KivClientConfigVersion.cmake
+  ${CMAKE_BINARY_DIR}/packaging/KivClientVersionRules.cmake
   VERSION ${PROJECT_VERSION}
-  COMPATIBILITY SameMajorVersion)
+  COMPATIBILITY SameMajorVersion
+  ARCH_INDEPENDENT)
+file(READ ${CMAKE_BINARY_DIR}/packaging/KivClientVersionRules.cmake KIV_VERSION_RULES)
+configure_file(${CMAKE_CURRENT_LIST_DIR}/packaging/KivClientConfigVersion.cmake.in
+  ${CMAKE_BINARY_DIR}/packaging/KivClientConfigVersion.cmake @ONLY)
 install(FILES
   ${CMAKE_BINARY_DIR}/packaging/KivClientConfig.cmake
   ${CMAKE_BINARY_DIR}/packaging/KivClientConfigVersion.cmake

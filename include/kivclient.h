@@ -33,6 +33,7 @@
 #include <stdint.h>
 
 #ifdef _WIN32
+/* x86-64 has one calling convention, so __stdcall has no effect there. */
 #define KIVCLIENT_API __stdcall
 #else
 #define KIVCLIENT_API

@@ -86,6 +86,9 @@ if [ $requests_status -ne 0 ] || ! "$KIV_ROOT/scripts/count-requests.sh" "$trace
 fi
 rm -f "$trace"
 cat "$results/requests.txt" >>"$results/figures.txt"
+# The library as it ships, stripped (DllShipped.kivclient_dll holds it to
+# 280,000 bytes).
+echo "bytes.kivclient_dll $(stat -c %s "$KIV_WIN_BUILD/bin/kivclient.dll")" >>"$results/figures.txt"
 # Each figure against its goal, as a table for the document.
 awk '
   BEGIN {

@@ -1,23 +1,29 @@
 # Shared by the scripts: installing what is missing, configuring and building
-# both trees, and the Wine server of the private prefix.
+# the trees (native, 32-bit and 64-bit Windows), and the Wine servers of their
+# private prefixes.
 
 KIV_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 KIV_BUILD_ROOT="${KIV_BUILD_ROOT:-$KIV_ROOT/build}"
 KIV_WIN_BUILD="$KIV_BUILD_ROOT/win"
+KIV_WIN64_BUILD="$KIV_BUILD_ROOT/win64"
 KIV_NATIVE_BUILD="$KIV_BUILD_ROOT/native"
 KIV_WINEPREFIX="$KIV_WIN_BUILD/wineprefix"
+# Every prefix is a 64-bit one, which runs 32-bit programs too.
+export WINEARCH=win64
 KIV_JOBS="${KIV_JOBS:-$(nproc)}"
 
 kiv_log() { printf '== %s\n' "$*"; }
 
-# Installs the cross compiler, Wine (32-bit too), CMake, Ninja and clang with
-# its sanitizer runtimes, unless they are all present.
+# Installs the cross compilers of both bitnesses, Wine (32-bit too), CMake,
+# Ninja and clang with its sanitizer runtimes, unless they are all present.
 kiv_install_deps() {
   local missing=()
   command -v cmake >/dev/null || missing+=(cmake)
   command -v ninja >/dev/null || missing+=(ninja-build)
   command -v i686-w64-mingw32-g++-posix >/dev/null || missing+=(g++-mingw-w64-i686)
   command -v i686-w64-mingw32-windres >/dev/null || missing+=(binutils-mingw-w64-i686)
+  command -v x86_64-w64-mingw32-g++-posix >/dev/null || missing+=(g++-mingw-w64-x86-64-posix)
+  command -v x86_64-w64-mingw32-windres >/dev/null || missing+=(binutils-mingw-w64-x86-64)
   command -v wine >/dev/null || missing+=(wine wine64)
   dpkg -s wine32:i386 >/dev/null 2>&1 || missing+=(wine32:i386)
   command -v clang++ >/dev/null || missing+=(clang)
@@ -50,15 +56,22 @@ kiv_install_deps() {
     $(printf '%s\n' "${pkgs[@]}" | sort -u)
 }
 
+# kiv_build_windows [BUILD_TYPE [BITS]]: the 32-bit tree (BITS 32, the
+# default) in $KIV_WIN_BUILD or the 64-bit one in $KIV_WIN64_BUILD, whose
+# cross-bitness tests use the 32-bit tree's bin/.
 kiv_build_windows() {
-  local type="${1:-RelWithDebInfo}"
-  if [ ! -f "$KIV_WIN_BUILD/build.ninja" ]; then
-    cmake -S "$KIV_ROOT" -B "$KIV_WIN_BUILD" -G Ninja \
-      -DCMAKE_TOOLCHAIN_FILE="$KIV_ROOT/cmake/mingw-i686.cmake" \
-      -DCMAKE_BUILD_TYPE="$type" >"$KIV_BUILD_ROOT/configure-win.log" 2>&1 ||
-      { cat "$KIV_BUILD_ROOT/configure-win.log"; return 1; }
+  local type="${1:-RelWithDebInfo}" bits="${2:-32}"
+  local tree="$KIV_WIN_BUILD" args=(-DCMAKE_TOOLCHAIN_FILE="$KIV_ROOT/cmake/mingw-i686.cmake")
+  if [ "$bits" = 64 ]; then
+    tree="$KIV_WIN64_BUILD"
+    args=(-DCMAKE_TOOLCHAIN_FILE="$KIV_ROOT/cmake/mingw-x86_64.cmake" -DKIV_OTHER_BITNESS_BIN_DIR="$KIV_WIN_BUILD/bin")
   fi
-  cmake --build "$KIV_WIN_BUILD" -j "$KIV_JOBS"
+  if [ ! -f "$tree/build.ninja" ]; then
+    local log="$KIV_BUILD_ROOT/configure-$(basename "$tree").log"
+    cmake -S "$KIV_ROOT" -B "$tree" -G Ninja "${args[@]}" -DCMAKE_BUILD_TYPE="$type" >"$log" 2>&1 ||
+      { cat "$log"; return 1; }
+  fi
+  cmake --build "$tree" -j "$KIV_JOBS"
 }
 
 kiv_build_native() {
@@ -70,10 +83,14 @@ kiv_build_native() {
   cmake --build "$KIV_NATIVE_BUILD" -j "$KIV_JOBS"
 }
 
-# One persistent wineserver for the prefix while the caller runs; stopped by
-# kiv_stop_wine, which callers install as an EXIT trap.
+# kiv_start_wine [PREFIX]: one persistent wineserver for PREFIX (default
+# $KIV_WINEPREFIX) while the caller runs, and WINEPREFIX set to it. Every
+# server started is stopped by kiv_stop_wine, which callers install as an
+# EXIT trap.
+KIV_STARTED_PREFIXES=()
 kiv_start_wine() {
-  export WINEPREFIX="$KIV_WINEPREFIX" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree=;mshtml="
+  export WINEPREFIX="${1:-$KIV_WINEPREFIX}" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree=;mshtml="
+  KIV_STARTED_PREFIXES+=("$WINEPREFIX")
   "$KIV_ROOT/scripts/wine-prefix.sh" "$WINEPREFIX" || return 1
   # The prefix is private to this build tree, so any server still running
   # for it (one left from creating the prefix, or from an interrupted run)
@@ -87,7 +104,10 @@ kiv_start_wine() {
 }
 
 kiv_stop_wine() {
-  if [ -n "${WINEPREFIX:-}" ] && [ -d "$WINEPREFIX" ]; then
-    WINEPREFIX="$WINEPREFIX" wineserver -k >/dev/null 2>&1 || true
-  fi
+  local prefix
+  for prefix in "${KIV_STARTED_PREFIXES[@]}" "${WINEPREFIX:-}"; do
+    if [ -n "$prefix" ] && [ -d "$prefix" ]; then
+      WINEPREFIX="$prefix" wineserver -k >/dev/null 2>&1 || true
+    fi
+  done
 }

@@ -1,18 +1,11 @@
 #include "tools/component_list.h"
 
+#include "config/component_names.h"
 #include "config/fixed_names.h"
 #include "tools/report_text.h"
 
 namespace kiv {
 namespace {
-
-struct ComponentName {
-  uint32_t bit;
-  const wchar_t* name;
-};
-const ComponentName kComponents[] = {
-    {COMPONENT_HUX, L"hux"}, {COMPONENT_BRY, L"bry"}, {COMPONENT_OLMY, L"olmy"}, {COMPONENT_PYLOX, L"pylox"}};
-constexpr uint32_t kAllComponents = COMPONENT_HUX | COMPONENT_BRY | COMPONENT_OLMY | COMPONENT_PYLOX;
 
 // Decimal, or hexadecimal after "0x", of at most eight digits.
 bool ParseNumber(const std::wstring& text, uint32_t& value) {
@@ -47,8 +40,8 @@ bool ParseComponentMask(const std::wstring& text, uint32_t& mask, std::wstring& 
     const size_t comma = lowered.find(L',', start);
     const std::wstring item = lowered.substr(start, comma == std::wstring::npos ? std::wstring::npos : comma - start);
     uint32_t bit = 0;
-    for (const ComponentName& component : kComponents) {
-      if (item == component.name) bit = component.bit;
+    for (uint32_t component = COMPONENT_HUX; component <= COMPONENT_PYLOX; component <<= 1) {
+      if (item == WidenAscii(ComponentName(component))) bit = component;
     }
     if (bit == 0) {
       error = item.empty() ? L"empty item in the component list " + Quoted(text)
@@ -68,18 +61,8 @@ bool ParseComponentMask(const std::wstring& text, uint32_t& mask, std::wstring& 
 }
 
 std::wstring ComponentNames(uint32_t mask) {
-  if (mask == 0) return L"none";
   std::wstring text;
-  for (const ComponentName& component : kComponents) {
-    if ((mask & component.bit) == 0) continue;
-    if (!text.empty()) text += L',';
-    text += component.name;
-  }
-  const uint32_t rest = mask & ~kAllComponents;
-  if (rest != 0) {
-    if (!text.empty()) text += L',';
-    text += L"+" + Hex32(rest);
-  }
+  AppendComponentNames(text, mask);
   return text;
 }
 

@@ -3,6 +3,7 @@
 #include "base/path_helpers.h"
 #include "channel/call_transport.h"
 #include "format/object_names.h"
+#include "location/object_names_report.h"
 #include "tools/commands.h"
 #include "tools/exit_codes.h"
 #include "tools/library_location.h"
@@ -46,7 +47,10 @@ int RunExplainCommand(const ParsedArgs& args, ToolContext& context) {
   int exitCode = EXIT_OK;
   if (!ResolveInputs(args, context, folder, history, exitCode)) return exitCode;
   const LocationReport report = DecideForLibraryIn(folder, history);
-  WriteLocationReport(report, context.out);
+  std::wstring text;
+  AppendLocationReport(report, text);
+  AppendObjectNames(report.platformPath, text);
+  context.out << text;
   context.out.flush();
   if (!report.decided) return Fail(context, EXIT_NOT_FOUND, L"no existing platform executable for " + report.libraryPath);
   return EXIT_OK;
@@ -58,8 +62,9 @@ int RunStatusCommand(const ParsedArgs& args, ToolContext& context) {
   int exitCode = EXIT_OK;
   if (!ResolveInputs(args, context, folder, history, exitCode)) return exitCode;
   const LocationReport report = DecideForLibraryIn(folder, history);
-  context.out << L"library " << Quoted(report.libraryPath) << L"\n";
-  WriteObjectNames(report.platformPath, context.out);
+  std::wstring text;
+  AppendObjectNames(report.platformPath, text);
+  context.out << L"library " << Quoted(report.libraryPath) << L"\n" << text;
   context.out << L"platform executable "
               << (IsExistingFile(report.platformPath) ? L"exists\n" : L"does not exist\n");
   const bool running = IsPlatformMutexPresent(MakePlatformMutexName(report.platformPath).c_str());

@@ -2,12 +2,14 @@
 
 #include <vector>
 
+#include "base/decimal_text.h"
 #include "base/file_reader.h"
-#include "base/path_helpers.h"
+#include "base/path_form.h"
 #include "config/fixed_names.h"
 #include "config/ini_document.h"
 #include "config/installation_lock.h"
 #include "packages/install_history.h"
+#include "tools/report_text.h"
 #include "tools/tool_support.h"
 
 namespace kiv {
@@ -15,18 +17,45 @@ namespace {
 
 const wchar_t kLibraryFileName[] = L"kivclient.dll";
 
+// "   record N<joint>"path"" and the reader's verdict: missing when the path
+// is one it looks up, unqualified when it is never looked up.
+std::wstring ReaderPathLine(const HistoryTraceEvent& event, const wchar_t* joint, const wchar_t* missing,
+                            const wchar_t* unqualified) {
+  return L"   record " + DecimalText(event.recordIndex) + joint + Quoted(event.path) +
+         (IsFullyQualifiedFilePath(event.path) ? missing : unqualified);
+}
+
+// One line for each record the reader dropped, each source it left out and
+// where it stopped.
+void AppendReaderEvent(const HistoryTraceEvent& event, std::wstring& text) {
+  switch (event.kind) {
+    case HistoryTraceEvent::Kind::kRecordDropped:
+      text += ReaderPathLine(event, L" ", L" is dropped by the reader: its executable does not exist\n",
+                             L" is dropped by the reader: not a fully qualified path of one file, never looked up\n");
+      break;
+    case HistoryTraceEvent::Kind::kSourceLeftOut:
+      text += ReaderPathLine(event, L": source ", L" is left out: it does not exist\n",
+                             L" is left out: not a fully qualified path of one file, never looked up\n");
+      break;
+    case HistoryTraceEvent::Kind::kStopped:
+      text += L"   the reader stops at offset " + Hex32(event.offset, 4) + L" inside " + WidenAscii(event.field) +
+              L": the data ends there; records before it are kept\n";
+      break;
+    case HistoryTraceEvent::Kind::kRecordStored:
+      break;
+  }
+}
+
 void ReadHistoryEvents(LocationReport& report) {
-  report.historyExists = IsExistingFile(report.historyFilePath);
   if (!report.historyExists) return;
   std::vector<uint8_t> bytes;
+  report.historyResult = DataFileResult::kNotDataFile;
   if (!ReadFileBytes(report.historyFilePath, bytes, DATA_FILE_READ_LIMIT)) return;
   const DataFileView view = LibraryDataFileView();
   HistoryDecodeEnv env;
   env.canonicalFile = view.canonicalFile;
   env.toWide = view.toWide;
-  env.trace = [&report](const HistoryTraceEvent& event) {
-    if (event.kind != HistoryTraceEvent::Kind::kRecordStored) report.historyEvents.push_back(event);
-  };
+  env.trace = [&report](const HistoryTraceEvent& event) { AppendReaderEvent(event, report.historyReaderLines); };
   KivInfoMap ignored;
   report.historyResult = DecodeInstallHistory(bytes.data(), static_cast<uint32_t>(bytes.size()), ignored, env);
 }
@@ -35,34 +64,20 @@ void ReadHistoryEvents(LocationReport& report) {
 
 LocationReport DecideForLibraryIn(const std::wstring& libraryFolder, const std::wstring& historyFilePath) {
   LocationReport report;
-  report.libraryPath = libraryFolder + kLibraryFileName;
-  report.libraryExists = IsExistingFile(report.libraryPath);
   report.settingsPath = libraryFolder + kSettingsFileName;
-
   IniDocument settings;
   report.settingsRead = settings.Load(report.settingsPath);
-  const int32_t sectionIndex = settings.Sections().IndexOf(kLocalPlatformSection);
-  if (sectionIndex >= 0) {
-    const auto& keys = settings.Sections().At(sectionIndex).keys;
-    const int32_t keyIndex = keys.IndexOf(kLocalPlatformKey);
-    if (keyIndex >= 0) {
-      report.switchPresent = true;
-      report.switchText = keys.At(keyIndex).value;
-    }
-  }
 
-  // The selection takes the same mutex again on this thread, which a Win32
-  // mutex grants to its owner at once. The machine's history file is
-  // determined under it, as the library determines it.
+  // Held across the decision and the second reading of the history; the
+  // decision takes the same mutex again on this thread, which a Win32 mutex
+  // grants to its owner at once.
   InstallationLock installation;
-  report.historyFilePath = historyFilePath.empty() ? MachineHistoryFilePath() : historyFilePath;
   LocationInputs inputs;
-  inputs.moduleFullPath = report.libraryPath;
+  inputs.moduleFullPath = libraryFolder + kLibraryFileName;
   inputs.settings = &settings;
-  inputs.historyFilePath = report.historyFilePath;
-  inputs.trace = &report.trace;
+  inputs.historyFilePath = historyFilePath;
+  DecideReported(inputs, report);
   ReadHistoryEvents(report);
-  report.decided = DecidePlatformPathFor(inputs, report.platformPath);
   return report;
 }
 

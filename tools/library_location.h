@@ -4,15 +4,15 @@
 
 #include <string>
 
-#include "tools/location_report.h"
+#include "location/location_report.h"
 
 namespace kiv {
 
 // libraryFolder ends with a separator. Loads libraryFolder\KivClient.ini as
-// the library loads its settings, runs DecidePlatformPathFor from an empty
-// path (as a new session does) and reads what the history reader meets in
-// historyFilePath (empty: the machine's), all under the installation mutex
-// so that the report and the decision see the same history.
+// the library loads its settings, runs DecideReported for the library in
+// that folder and reads what the history reader meets in historyFilePath
+// (empty: the machine's), all under the installation mutex so that the
+// report and the decision see the same history.
 LocationReport DecideForLibraryIn(const std::wstring& libraryFolder, const std::wstring& historyFilePath);
 
 }  // namespace kiv

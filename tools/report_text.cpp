@@ -1,38 +1,24 @@
 #include "tools/report_text.h"
 
+#include "base/text_pieces.h"
+
 namespace kiv {
 
 std::wstring Hex32(uint32_t value, int minDigits) {
-  static const wchar_t kDigits[] = L"0123456789ABCDEF";
-  std::wstring digits;
-  do {
-    digits.insert(digits.begin(), kDigits[value & 0xF]);
-    value >>= 4;
-  } while (value != 0);
-  while (static_cast<int>(digits.size()) < minDigits) digits.insert(digits.begin(), L'0');
-  return L"0x" + digits;
+  std::wstring text;
+  AppendHex32(text, value, minDigits);
+  return text;
 }
 
 std::wstring Quoted(const std::wstring& text) {
-  std::wstring out = L"\"";
-  for (wchar_t c : text) {
-    const uint32_t unit = static_cast<uint32_t>(c);
-    if (unit < 0x20 || unit == 0x7F) {
-      out += L"\\x";
-      out += Hex32(unit, 2).substr(2);
-    } else if (c == L'"') {
-      out += L"\\\"";
-    } else {
-      out += c;
-    }
-  }
-  out += L'"';
+  std::wstring out;
+  AppendQuoted(out, text);
   return out;
 }
 
 std::wstring WidenAscii(const char* text) {
   std::wstring out;
-  for (; text != nullptr && *text != '\0'; ++text) out += static_cast<wchar_t>(static_cast<unsigned char>(*text));
+  AppendAscii(out, text);
   return out;
 }
 

@@ -96,8 +96,9 @@ std::vector<Figure> ComputeFigures(const BenchResults& results) {
     const char* key;
     const char* name;
   } contention[] = {{"threads.1", "threads1"},           {"threads.4", "threads4"},
-                    {"threads.16", "threads16"},         {"procs.4x4", "procs4x4"},
-                    {"bare_threads.1", "bare_threads1"}, {"bare_threads.16", "bare_threads16"}};
+                    {"threads.8", "threads8"},           {"threads.16", "threads16"},
+                    {"procs.4x4", "procs4x4"},           {"bare_threads.1", "bare_threads1"},
+                    {"bare_threads.8", "bare_threads8"}, {"bare_threads.16", "bare_threads16"}};
   for (const auto& c : contention) {
     if (has(c.key)) add(std::string("calls_per_s.") + c.name, Median(get(c.key).roundRates));
   }
@@ -112,6 +113,8 @@ std::vector<Figure> ComputeFigures(const BenchResults& results) {
         MedianRatio(get("bare_threads.16").roundRates, get("bare_threads.1").roundRates));
   if (has("threads.16") && has("bare_threads.16"))
     add("ratio.contention16_vs_bare16", MedianRatio(get("threads.16").roundRates, get("bare_threads.16").roundRates));
+  if (has("threads.8") && has("bare_threads.8"))
+    add("ratio.throughput8_vs_bare8", MedianRatio(get("threads.8").roundRates, get("bare_threads.8").roundRates));
   const struct {
     const char* key;
     const char* name;
@@ -159,6 +162,8 @@ std::vector<GoalCheck> CheckGoals(const std::vector<Figure>& figures) {
        0.9, false, false},
       {"16 threads: no caller starved, p99 within 4 times the median", "ratio.contention16_p99_vs_p50", 4.0, true,
        false},
+      {"8 threads of one process: total throughput at least 1.5 times the bare protocol's 8 threads",
+       "ratio.throughput8_vs_bare8", 1.5, false, false},
       {"warm ClientInit + ClientUninit costs at most two calls", "ratio.init_warm_vs_call", 2.0, true, false},
       {"cold ClientInit returns within 5 ms of the ready event (worst trial)", "ms.init_cold_after_ready_max", 5.0,
        true, false},
@@ -215,7 +220,8 @@ std::string FormatTables(const BenchResults& results) {
   text += "\n### Contention: ClientCommand3 from many callers at once (microseconds per call)\n\n";
   text += "| Case | p50 | p50 of each round | p99 | max | samples | calls/s (median of rounds) | smallest thread share |\n";
   text += "|---|---:|---:|---:|---:|---:|---:|---:|\n";
-  for (const char* key : {"threads.1", "threads.4", "threads.16", "procs.4x4", "bare_threads.1", "bare_threads.16"}) {
+  for (const char* key : {"threads.1", "threads.4", "threads.8", "threads.16", "procs.4x4", "bare_threads.1",
+                          "bare_threads.8", "bare_threads.16"}) {
     row(key, [](const CaseResult& c) {
       const double share = c.roundShares.empty() ? 0 : *std::min_element(c.roundShares.begin(), c.roundShares.end());
       return " | " + Number(Median(c.roundRates), 0) + " | " + Number(share, 2);

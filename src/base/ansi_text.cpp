@@ -23,15 +23,4 @@ std::wstring AnsiToWide(const std::string& text) {
   return out;
 }
 
-std::string WideToAnsi(const std::wstring& text) {
-  if (text.empty() || text.size() > INT_MAX) return std::string();
-  const unsigned cp = ThreadAnsiCodePage();
-  const int inLen = static_cast<int>(text.size());
-  int outLen = ::WideCharToMultiByte(cp, 0, text.data(), inLen, nullptr, 0, nullptr, nullptr);
-  if (outLen <= 0) return std::string();
-  std::string out(static_cast<size_t>(outLen), '\0');
-  ::WideCharToMultiByte(cp, 0, text.data(), inLen, &out[0], outLen, nullptr, nullptr);
-  return out;
-}
-
 }  // namespace kiv

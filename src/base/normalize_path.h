@@ -17,7 +17,20 @@
 
 namespace kiv {
 
-std::string NormalizePath(std::string path);
+// One character of the normalised form, narrow or wide.
+template <typename Char>
+Char NormalizedPathChar(Char c) {
+  if (c >= Char('A') && c <= Char('Z')) return static_cast<Char>(c - Char('A') + Char('a'));
+  if (c == Char('/')) return Char('\\');
+  return c;
+}
+
 std::wstring NormalizePath(std::wstring path);
+// Inline: the library normalises wide text only, and a function defined in
+// its object file is linked into the DLL whether it is called or not.
+inline std::string NormalizePath(std::string path) {
+  for (char& c : path) c = NormalizedPathChar(c);
+  return path;
+}
 
 }  // namespace kiv

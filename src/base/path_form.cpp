@@ -1,5 +1,8 @@
 #include "base/path_form.h"
 
+#include <algorithm>
+#include <cstddef>
+
 namespace kiv {
 namespace {
 
@@ -50,7 +53,10 @@ bool IsFullyQualifiedPath(const std::wstring& path) {
 
 bool HasWildcard(const std::wstring& path) {
   const std::wstring::size_type from = StartsWith(path, kLongPrefix, kLongPrefixLength) ? kLongPrefixLength : 0;
-  return path.find_first_of(L"*?", from) != std::wstring::npos;
+  // Not find_first_of, which calls wmemchr once per character: a decision
+  // asks this of every recorded path.
+  return std::any_of(path.begin() + static_cast<std::ptrdiff_t>(from), path.end(),
+                     [](wchar_t c) { return c == L'*' || c == L'?'; });
 }
 
 bool IsFullyQualifiedFilePath(const std::wstring& path) { return IsFullyQualifiedPath(path) && !HasWildcard(path); }

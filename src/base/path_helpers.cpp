@@ -2,7 +2,6 @@
 
 #include <windows.h>
 
-#include "base/decimal_text.h"
 #include "base/module_path.h"
 #include "base/path_form.h"
 
@@ -54,17 +53,10 @@ std::wstring GetParentDir(const wchar_t* path) {
   return UpToLastSeparator(trimmed);
 }
 
-bool IsExistingFile(const wchar_t* path) {
-  if (path == nullptr || path[0] == L'\0') return false;
-  return IsExistingFile(std::wstring(path));
-}
-
 bool IsExistingFile(const std::wstring& path) {
   if (path.empty() || path.find(L'\0') != std::wstring::npos || HasWildcard(path)) return false;
   const DWORD attributes = ::GetFileAttributesW(path.c_str());
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
 }
-
-std::wstring IntToWString(int32_t value) { return DecimalText(value); }
 
 }  // namespace kiv

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string>
 
+#include "base/decimal_text.h"
+
 namespace kiv {
 
 // Stored as the thread's last-error code when a directory is asked of a path
@@ -29,12 +31,16 @@ std::wstring GetParentDir(const wchar_t* path);
 // True when the path names an existing file that is not a directory, by the
 // file's attributes. '*' and '?' are no wildcards here: a path holding one
 // (outside a leading "\\?\") names no file. The path is not made full, so a
-// relative one is taken against the current directory.
-bool IsExistingFile(const wchar_t* path);
-// The same; a path with a NUL inside names no file (the text before the NUL
-// is not tested in its place).
+// relative one is taken against the current directory. A path with a NUL
+// inside names no file (the text before the NUL is not tested in its place).
 bool IsExistingFile(const std::wstring& path);
+// The same; null or empty names no file. Inline, as IntToWString: the
+// library calls neither, and a function defined in its object file is linked
+// into the DLL whether it is called or not.
+inline bool IsExistingFile(const wchar_t* path) {
+  return path != nullptr && path[0] != L'\0' && IsExistingFile(std::wstring(path));
+}
 
-std::wstring IntToWString(int32_t value);
+inline std::wstring IntToWString(int32_t value) { return DecimalText(value); }
 
 }  // namespace kiv

@@ -15,20 +15,23 @@ void DropAbandonedAnswer(const CallChannel& channel, const ExchangeTerms& terms)
   ::WaitForSingleObject(channel.ResponseEvent(), terms.answerSliceMs);
 }
 
-bool ExchangeCall(const CallChannel& channel, const ExchangeTerms& terms, int32_t command,
-                  const CallArgList& inputs, const CallArgList& outputs) {
+ExchangeResult ExchangeCall(const CallChannel& channel, const ExchangeTerms& terms, int32_t command,
+                            const CallArgList& inputs, const CallArgList& outputs) {
   NamedMutexLock hold(terms.callLock);
-  if (!hold.acquired()) return false;
-  if (hold.acquiredAbandoned()) DropAbandonedAnswer(channel, terms);
-  return ExchangeUnderHeldLock(channel, terms, command, inputs, outputs);
+  if (!hold.acquired()) return ExchangeResult::kLockNotTaken;
+  if (!hold.acquiredAbandoned()) return ExchangeUnderHeldLock(channel, terms, command, inputs, outputs);
+  DropAbandonedAnswer(channel, terms);
+  return static_cast<ExchangeResult>(
+      static_cast<uint8_t>(ExchangeUnderHeldLock(channel, terms, command, inputs, outputs)) |
+      static_cast<uint8_t>(ExchangeResult::kLockWasAbandoned));
 }
 
-bool ExchangeUnderHeldLock(const CallChannel& channel, const ExchangeTerms& terms, int32_t command,
-                           const CallArgList& inputs, const CallArgList& outputs) {
+ExchangeResult ExchangeUnderHeldLock(const CallChannel& channel, const ExchangeTerms& terms, int32_t command,
+                                     const CallArgList& inputs, const CallArgList& outputs) {
   channel.CommandStatus() = command;
   channel.DataSize() = CALL_DATA_CAPACITY;
   uint32_t requestSize = CALL_DATA_CAPACITY;
-  if (!inputs.Encode(channel.Data(), requestSize)) return false;
+  if (!inputs.Encode(channel.Data(), requestSize)) return ExchangeResult::kInputsTooLarge;
   channel.DataSize() = requestSize;
 
   // Resetting before signalling keeps an answer left from an earlier
@@ -41,12 +44,18 @@ bool ExchangeUnderHeldLock(const CallChannel& channel, const ExchangeTerms& term
       // Withdrawn, or the next platform to start would take this unanswered
       // request for a new one and answer it into the next exchange.
       ::ResetEvent(channel.RequestEvent());
-      return false;
+      return ExchangeResult::kPlatformGone;
     }
     waited = ::WaitForSingleObject(channel.ResponseEvent(), terms.answerSliceMs);
   }
 
-  return DecodeCallAnswer(channel.CommandStatus(), channel.DataSize(), channel.Data(), outputs);
+  // Each field is read once: the reason must describe the answer decoded,
+  // not a later write of the platform.
+  const int32_t status = channel.CommandStatus();
+  const uint32_t dataSize = channel.DataSize();
+  if (DecodeCallAnswer(status, dataSize, channel.Data(), outputs)) return ExchangeResult::kAnswered;
+  if (status < 0) return ExchangeResult::kNegativeStatus;
+  return dataSize > CALL_DATA_CAPACITY ? ExchangeResult::kAnswerTooLarge : ExchangeResult::kAnswerTooShort;
 }
 
 bool IsPlatformAliveOn(const CallChannel& channel, const ExchangeTerms& terms) {

@@ -27,22 +27,40 @@ struct ExchangeTerms {
   uint32_t answerSliceMs;
 };
 
-// True when the platform answered with a status of 0 or more and every
-// output was decoded. False when the call lock cannot be taken (nothing is
-// written or signalled), when the inputs do not fit in the data field
-// (the platform is not signalled and data_size keeps the capacity), when the
-// platform has gone, on a negative status (outputs untouched), on an answer
-// whose data_size exceeds the capacity (nothing is read), and on an answer
-// too short for the outputs (those before the missing one are stored).
+// How one exchange ended. Only kAnswered decoded every output; the others
+// say why the call failed.
+enum class ExchangeResult : uint8_t {
+  kAnswered,        // a status of 0 or more and every output decoded
+  kLockNotTaken,    // the call lock cannot be taken: nothing is written or signalled
+  kInputsTooLarge,  // the inputs do not fit in the data field: the platform is not
+                    // signalled and data_size keeps the capacity
+  kPlatformGone,    // the platform mutex is absent while the answer is awaited
+  kNegativeStatus,  // outputs untouched
+  kAnswerTooLarge,  // data_size exceeds the capacity: nothing is read
+  kAnswerTooShort,  // too short for the outputs: those before the missing one are stored
+  // Added by ExchangeCall to any of the above when it took the call lock
+  // abandoned (a holder ended while holding it). Such a result never equals
+  // kAnswered, so a plain success stays one comparison.
+  kLockWasAbandoned = 0x80,
+};
+
+inline bool LockWasAbandoned(ExchangeResult result) {
+  return (static_cast<uint8_t>(result) & static_cast<uint8_t>(ExchangeResult::kLockWasAbandoned)) != 0;
+}
+inline ExchangeResult WithoutAbandonedLock(ExchangeResult result) {
+  return static_cast<ExchangeResult>(static_cast<uint8_t>(result) &
+                                     ~static_cast<uint8_t>(ExchangeResult::kLockWasAbandoned));
+}
+
 // Encodes and decodes in place in the call area and allocates nothing.
-bool ExchangeCall(const CallChannel& channel, const ExchangeTerms& terms, int32_t command,
-                  const CallArgList& inputs, const CallArgList& outputs);
+ExchangeResult ExchangeCall(const CallChannel& channel, const ExchangeTerms& terms, int32_t command,
+                            const CallArgList& inputs, const CallArgList& outputs);
 
 // The same for a caller that already holds the call lock (the connect step,
 // which holds it across the start, the ready wait and command 0): taking it
 // again would cost two kernel requests for nothing.
-bool ExchangeUnderHeldLock(const CallChannel& channel, const ExchangeTerms& terms, int32_t command,
-                           const CallArgList& inputs, const CallArgList& outputs);
+ExchangeResult ExchangeUnderHeldLock(const CallChannel& channel, const ExchangeTerms& terms, int32_t command,
+                                     const CallArgList& inputs, const CallArgList& outputs);
 
 // For a holder of the call lock that acquired it abandoned: the caller that
 // ended while holding it may have left a request that the platform is still

@@ -27,17 +27,6 @@ class UnitReader {
   size_t position_ = 0;
 };
 
-// The stored value, or null when the section or the key is missing.
-const std::wstring* FindValue(const OrderedMap<IniSection>& sections, const std::wstring& section,
-                              const std::wstring& key) {
-  const int32_t sectionPos = sections.IndexOf(section);
-  if (sectionPos < 0) return nullptr;
-  const OrderedMap<IniEntry>& keys = sections.At(sectionPos).keys;
-  const int32_t keyPos = keys.IndexOf(key);
-  if (keyPos < 0) return nullptr;
-  return &keys.At(keyPos).value;
-}
-
 }  // namespace
 
 IniDocument::~IniDocument() = default;
@@ -79,17 +68,13 @@ bool IniDocument::LoadFromBytes(const uint8_t* bytes, size_t count) {
 
 void IniDocument::Clear() noexcept { sections.Clear(); }
 
-std::wstring IniDocument::GetString(const std::wstring& section, const std::wstring& key,
-                                    const std::wstring& defaultValue) const {
-  const std::wstring* value = FindValue(sections, section, key);
-  return value != nullptr ? *value : defaultValue;
-}
-
-int32_t IniDocument::GetInt(const std::wstring& section, const std::wstring& key, int32_t defaultValue) const {
-  // A missing setting gives the default exactly, as converting its decimal
-  // text back would.
-  const std::wstring* value = FindValue(sections, section, key);
-  return value != nullptr ? ParseDecimalInt32(*value) : defaultValue;
+const std::wstring* IniDocument::FindValue(const std::wstring& section, const std::wstring& key) const {
+  const int32_t sectionPos = sections.IndexOf(section);
+  if (sectionPos < 0) return nullptr;
+  const OrderedMap<IniEntry>& keys = sections.At(sectionPos).keys;
+  const int32_t keyPos = keys.IndexOf(key);
+  if (keyPos < 0) return nullptr;
+  return &keys.At(keyPos).value;
 }
 
 void IniDocument::SetValue(const std::wstring& section, const std::wstring& key, const std::wstring& value) {

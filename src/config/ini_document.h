@@ -110,6 +110,10 @@ class IniDocument {
 
   void Clear() noexcept;
 
+  // The stored value, even when empty, or null when the section or the key
+  // is missing; valid until the document changes.
+  const std::wstring* FindValue(const std::wstring& section, const std::wstring& key) const;
+
   // The stored value, even when empty; a copy of defaultValue when the
   // section or the key is missing.
   std::wstring GetString(const std::wstring& section, const std::wstring& key,
@@ -134,5 +138,21 @@ class IniDocument {
 
 // The integer conversion of GetInt, for any text.
 int32_t ParseDecimalInt32(const std::wstring& text);
+
+// Inline: the library reads its one setting through FindValue, and a
+// function defined in its object file is linked into the DLL whether it is
+// called or not.
+inline std::wstring IniDocument::GetString(const std::wstring& section, const std::wstring& key,
+                                           const std::wstring& defaultValue) const {
+  const std::wstring* value = FindValue(section, key);
+  return value != nullptr ? *value : defaultValue;
+}
+
+inline int32_t IniDocument::GetInt(const std::wstring& section, const std::wstring& key, int32_t defaultValue) const {
+  // A missing setting gives the default exactly, as converting its decimal
+  // text back would.
+  const std::wstring* value = FindValue(section, key);
+  return value != nullptr ? ParseDecimalInt32(*value) : defaultValue;
+}
 
 }  // namespace kiv

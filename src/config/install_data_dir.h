@@ -5,7 +5,8 @@
 //   <application-data folder> [\] Kiv <NameSuffix> \   (closing backslash)
 //
 // The application-data folder is the HKLM registry value kAppDataRegistryValue
-// under kAppDataRegistryKey, with leading and trailing spaces removed, when
+// under kAppDataRegistryKey in the 32-bit registry view (whatever the
+// reader's bitness), with leading and trailing spaces removed, when
 // it names an existing directory; otherwise the drive root of the Windows
 // directory followed by kDefaultRelativeFolder. The backslash before the data
 // folder is left out when the folder already ends in '\' or '/'. The whole

@@ -11,10 +11,14 @@ namespace {
 
 // The registry's application-data folder after clean-up, or empty when the
 // key or value is missing, is not a string, does not fit in MAX_PATH
-// characters with its terminator, or names no existing directory.
+// characters with its terminator, or names no existing directory. The key
+// exists once per registry view on 64-bit Windows; every copy of the library
+// and the 32-bit installers must agree on one, so both bitnesses read the
+// 32-bit view (for a 32-bit reader its own).
 std::wstring ReadRegistryAppDataFolder() {
   HKEY rawKey = nullptr;
-  const LONG opened = ::RegOpenKeyExW(HKEY_LOCAL_MACHINE, kAppDataRegistryKey, 0, KEY_READ, &rawKey);
+  const LONG opened =
+      ::RegOpenKeyExW(HKEY_LOCAL_MACHINE, kAppDataRegistryKey, 0, KEY_READ | KEY_WOW64_32KEY, &rawKey);
   UniqueRegKey key(opened == ERROR_SUCCESS ? rawKey : nullptr);
   if (!key) return std::wstring();
 

@@ -1,5 +1,7 @@
 #include "config/settings_file.h"
 
+#include <memory>
+
 #include "base/path_helpers.h"
 #include "config/fixed_names.h"
 
@@ -10,14 +12,23 @@ SettingsFile::SettingsFile() {
   // bare file name would name one in the current directory instead.
   const std::wstring moduleDir = GetModuleDir();
   if (moduleDir.empty()) return;
-  Load(moduleDir + kSettingsFileName);
+  path_ = moduleDir + kSettingsFileName;
+  read_ = Load(path_);
 }
 
 SettingsFile::~SettingsFile() = default;
 
+namespace {
+
+// Not a function-local static: callers already serialise the first call, and
+// a guarded static would pull the runtime's guard machinery into the DLL.
+std::unique_ptr<SettingsFile> settings;
+
+}  // namespace
+
 SettingsFile& GetSettings() {
-  static SettingsFile settings;
-  return settings;
+  if (!settings) settings.reset(new SettingsFile);
+  return *settings;
 }
 
 }  // namespace kiv

@@ -12,6 +12,15 @@ class SettingsFile : public IniDocument {
  public:
   SettingsFile();
   ~SettingsFile() override;
+
+  // The file beside the library (empty without a module directory), and
+  // whether it could be opened.
+  const std::wstring& Path() const { return path_; }
+  bool WasRead() const { return read_; }
+
+ private:
+  std::wstring path_;
+  bool read_ = false;
 };
 
 // The process-wide settings, loaded on the first call and destroyed when the

@@ -12,8 +12,4 @@ DataFileResult DecodeUseKivFile(const uint8_t* bytes, uint32_t count, std::strin
   return result;
 }
 
-std::vector<uint8_t> EncodeUseKivFile(const std::string& storedPath) {
-  return EncodeDataFile([&](ValueStream& writer) { writer.WriteString(storedPath); });
-}
-
 }  // namespace kiv

@@ -10,7 +10,6 @@
 #include "base/path_helpers.h"
 #include "config/fixed_names.h"
 #include "config/ini_document.h"
-#include "config/settings_file.h"
 #include "config/use_kiv_file.h"
 #include "packages/package_selection.h"
 
@@ -45,9 +44,16 @@ bool FindBesideLibrary(const LocationInputs& inputs, std::wstring& platformPath,
 }  // namespace
 
 bool DecidePlatformPathFor(const LocationInputs& inputs, std::wstring& platformPath) {
-  const int32_t localPlatform =
-      inputs.settings ? inputs.settings->GetInt(kLocalPlatformSection, kLocalPlatformKey, 0) : 0;
-  if (inputs.trace != nullptr) inputs.trace->localPlatformSwitch = localPlatform;
+  // The settings' GetInt with a default of 0, with the text kept for the
+  // trace.
+  const std::wstring* const switchText =
+      inputs.settings ? inputs.settings->FindValue(kLocalPlatformSection, kLocalPlatformKey) : nullptr;
+  const int32_t localPlatform = switchText != nullptr ? ParseDecimalInt32(*switchText) : 0;
+  if (inputs.trace != nullptr) {
+    inputs.trace->localPlatformSwitch = localPlatform;
+    inputs.trace->switchPresent = switchText != nullptr;
+    if (switchText != nullptr) inputs.trace->switchText = *switchText;
+  }
   if (localPlatform == 0) return LocatePlatformFor(inputs, platformPath);
 
   return FindBesideLibrary(inputs, platformPath, LocationTrace::Step::kLocalSwitch);
@@ -116,24 +122,6 @@ bool ReadStoredPlatformPathFor(const std::wstring& moduleFullPath, std::wstring&
   }
   if (!fullPath.empty()) platformPath = canonical.empty() ? fullPath : canonical;
   return !canonical.empty();
-}
-
-bool DecidePlatformPath(std::wstring& platformPath) {
-  LocationInputs inputs;
-  inputs.moduleFullPath = GetModuleFullPath();
-  inputs.settings = &GetSettings();
-  return DecidePlatformPathFor(inputs, platformPath);
-}
-
-bool LocatePlatform(std::wstring& platformPath) {
-  // The settings are not consulted here, so they are not loaded either.
-  LocationInputs inputs;
-  inputs.moduleFullPath = GetModuleFullPath();
-  return LocatePlatformFor(inputs, platformPath);
-}
-
-bool ReadStoredPlatformPath(std::wstring& platformPath) {
-  return ReadStoredPlatformPathFor(GetModuleFullPath(), platformPath);
 }
 
 }  // namespace kiv

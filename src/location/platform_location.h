@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string>
 
+#include "base/path_helpers.h"
 #include "packages/package_selection.h"
 
 namespace kiv {
@@ -28,6 +29,8 @@ struct LocationTrace {
   enum class Step { kNone, kLocalSwitch, kUseKivFile, kInstalledPackage, kBesideLibrary };
 
   int32_t localPlatformSwitch = 0;
+  bool switchPresent = false;
+  std::wstring switchText;  // the switch's value as written, when present
   std::wstring useKivFilePath;  // empty when the library has no folder
   UseKivState useKiv = UseKivState::kNotLooked;
   std::wstring storedPath;           // as decoded
@@ -45,8 +48,8 @@ struct LocationTrace {
 };
 
 // Where the decision looks: the library's own full path, its settings and the
-// install history file. The plain operations below use the library's module
-// path, the process-wide settings and the machine's history file.
+// install history file. DecidePlatformPath uses the library's module path,
+// the process-wide settings and the machine's history file.
 struct LocationInputs {
   std::wstring moduleFullPath;
   const IniDocument* settings = nullptr;
@@ -64,23 +67,37 @@ struct LocationInputs {
 //
 // True when platformPath now names an existing platform executable; on false
 // it holds whatever the steps left (possibly its earlier value).
-bool DecidePlatformPath(std::wstring& platformPath);
+//
+// DecidePlatformPath decides for the library itself, with its process-wide
+// settings. With reportText it also appends the report of that decision
+// (location/location_report.h), as kivctl explain prints it except what only
+// a second reading of the history finds (historyReaderLines, and a history
+// file that is no data file): only kivctl reads it twice. Without it nothing
+// more is read or built than the decision needs (location_report_library.cpp).
+bool DecidePlatformPath(std::wstring& platformPath, std::wstring* reportText = nullptr);
 bool DecidePlatformPathFor(const LocationInputs& inputs, std::wstring& platformPath);
 
 // Use-Kiv file, installed packages, executable beside the library. On false
 // platformPath holds the stored path in full normal form
 // (FullNormalPath) if the use-Kiv file was decoded and its path is fully
 // qualified, otherwise it is unchanged.
-bool LocatePlatform(std::wstring& platformPath);
 bool LocatePlatformFor(const LocationInputs& inputs, std::wstring& platformPath);
+// For the library itself; the settings are not consulted, so not loaded.
+inline bool LocatePlatform(std::wstring& platformPath) {
+  LocationInputs inputs;
+  inputs.moduleFullPath = GetModuleFullPath();
+  return LocatePlatformFor(inputs, platformPath);
+}
 
 // True when the use-Kiv file beside the library yields a path that exists;
 // platformPath then holds its canonical form. When the path is fully
 // qualified but missing, platformPath receives its full normal form; a path
 // that is not fully qualified, holds a wildcard or a NUL leaves platformPath
 // unchanged.
-bool ReadStoredPlatformPath(std::wstring& platformPath);
 bool ReadStoredPlatformPathFor(const std::wstring& moduleFullPath, std::wstring& platformPath,
                                LocationTrace* trace = nullptr);
+inline bool ReadStoredPlatformPath(std::wstring& platformPath) {
+  return ReadStoredPlatformPathFor(GetModuleFullPath(), platformPath);
+}
 
 }  // namespace kiv

@@ -2,57 +2,54 @@
 
 #include <windows.h>
 
-#include <cstring>
-#include <vector>
-
 #include "base/decimal_text.h"
 #include "base/unique_handle.h"
+#include "packages/version_resource.h"
 
 namespace kiv {
 namespace {
 
-// The raw version resource of the file, or empty. One image mapping serves
-// the whole read: GetFileVersionInfoSizeW and GetFileVersionInfoW would each
-// open and map the file again (about 19 kernel requests each under Wine).
-std::vector<unsigned char> ReadVersionResource(const std::wstring& path) {
-  if (path.empty() || path.find(L'\0') != std::wstring::npos) return {};
-  UniqueModule image(::LoadLibraryExW(path.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE));
-  if (!image) return {};
-  const HRSRC found = ::FindResourceW(image.get(), MAKEINTRESOURCEW(VS_VERSION_INFO), RT_VERSION);
-  if (found == nullptr) return {};
-  const DWORD size = ::SizeofResource(image.get(), found);
-  const HGLOBAL loaded = ::LoadResource(image.get(), found);
-  const void* data = loaded != nullptr ? ::LockResource(loaded) : nullptr;
-  if (data == nullptr || size == 0) return {};
-  // VerQueryValueW may convert texts in the room after the block, which
-  // GetFileVersionInfoW would have provided, and must not write to the
-  // mapped image; the copy carries that room.
-  std::vector<unsigned char> block(static_cast<size_t>(size) * 2);
-  std::memcpy(block.data(), data, size);
-  return block;
-}
+// The languages a neutral resource request looks for first, in the order
+// the system's search tries them.
+struct PreferredLanguages {
+  PreferredLanguages() {
+    const LANGID user = ::GetUserDefaultUILanguage();
+    const LANGID system = ::GetSystemDefaultUILanguage();
+    const LANGID order[] = {MAKELANGID(LANG_NEUTRAL, SUBLANG_NEUTRAL), user,
+                            MAKELANGID(PRIMARYLANGID(user), SUBLANG_NEUTRAL), system,
+                            MAKELANGID(PRIMARYLANGID(system), SUBLANG_NEUTRAL),
+                            MAKELANGID(LANG_ENGLISH, SUBLANG_DEFAULT), MAKELANGID(LANG_ENGLISH, SUBLANG_NEUTRAL)};
+    for (size_t i = 0; i < kCount; ++i) ids[i] = order[i];
+  }
+  static constexpr size_t kCount = 7;
+  uint16_t ids[kCount];
+};
 
 }  // namespace
 
 std::wstring GetFileVersionString(const std::wstring& path, wchar_t separator) {
-  std::vector<unsigned char> block = ReadVersionResource(path);
-  if (block.empty()) return std::wstring();
+  if (path.empty() || path.find(L'\0') != std::wstring::npos) return std::wstring();
+  UniqueFileHandle file(::CreateFileW(path.c_str(), GENERIC_READ,
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                      FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!file) return std::wstring();
+  // A read at an offset given in an OVERLAPPED costs a kernel request under
+  // Wine (it posts a completion); moving the file pointer and reading do not.
+  const FileBytesAt readAt = [&file](uint32_t offset, uint32_t size, uint8_t* out) {
+    LARGE_INTEGER to;
+    to.QuadPart = offset;
+    DWORD done = 0;
+    return ::SetFilePointerEx(file.get(), to, nullptr, FILE_BEGIN) &&
+           ::ReadFile(file.get(), out, size, &done, nullptr) && done == size;
+  };
+  const PreferredLanguages languages;
+  FixedFileVersion version;
+  if (!FindFixedFileVersion(readAt, languages.ids, PreferredLanguages::kCount, version)) return std::wstring();
 
-  void* value = nullptr;
-  UINT valueSize = 0;
-  if (!::VerQueryValueW(block.data(), L"\\", &value, &valueSize) || value == nullptr ||
-      valueSize < sizeof(VS_FIXEDFILEINFO)) {
-    return std::wstring();
-  }
-  const auto* info = static_cast<const VS_FIXEDFILEINFO*>(value);
-  if (info->dwSignature != VS_FFI_SIGNATURE) return std::wstring();
-
-  const DWORD parts[4] = {HIWORD(info->dwFileVersionMS), LOWORD(info->dwFileVersionMS),
-                          HIWORD(info->dwFileVersionLS), LOWORD(info->dwFileVersionLS)};
   std::wstring text;
   for (int i = 0; i < 4; ++i) {
     if (i != 0) text += separator;
-    text += DecimalText(parts[i]);
+    text += DecimalText(version.parts[i]);
   }
   return text;
 }

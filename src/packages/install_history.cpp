@@ -17,14 +17,15 @@ std::wstring CanonicalOf(const HistoryDecodeEnv& env, const std::wstring& record
   return env.canonicalFile(recorded);
 }
 
-uint32_t CountOf(size_t size) {
-  if (size > UINT32_MAX) throw StreamError("install history: too many entries");
-  return static_cast<uint32_t>(size);
-}
-
 }  // namespace
 
 DataFileResult DecodeInstallHistory(const uint8_t* bytes, uint32_t count, KivInfoMap& kivMap,
+                                    const HistoryDecodeEnv& env) {
+  return DecodeInstallHistory(
+      bytes, count, [&kivMap](std::wstring key, KivInfo&& info) { kivMap[std::move(key)] = std::move(info); }, env);
+}
+
+DataFileResult DecodeInstallHistory(const uint8_t* bytes, uint32_t count, const HistoryRecordSink& store,
                                     const HistoryDecodeEnv& env) {
   // Where the decoder is, so that a stop can be traced after DecodeDataFile
   // has caught the stream's error.
@@ -51,15 +52,18 @@ DataFileResult DecodeInstallHistory(const uint8_t* bytes, uint32_t count, KivInf
     at("count");
     reader.ReadUInt32(recordCount);
 
+    // Reused from record to record: a history is read on every decision, and
+    // each allocation is a heap call.
+    std::string dstPath;
+    std::string desVersion;
+    std::string srcPath;
     for (recordIndex = 0; recordIndex < recordCount; ++recordIndex) {
       const uint32_t recordOffset = reader.BytesUsed();
-      std::string dstPath;
       at("dstPath");
       reader.ReadString(dstPath);
       const std::wstring recordedDestination = env.toWide(dstPath);
       std::wstring destination = CanonicalOf(env, recordedDestination);
 
-      std::string desVersion;
       uint32_t ownedModuleFlag = 0;
       uint32_t srcCount = 0;
       at("version");
@@ -73,7 +77,6 @@ DataFileResult DecodeInstallHistory(const uint8_t* bytes, uint32_t count, KivInf
       info.desVersion = env.toWide(desVersion);
       info.ownedModuleFlag = ownedModuleFlag;
       for (uint32_t i = 0; i < srcCount; ++i) {
-        std::string srcPath;
         at("srcPath");
         reader.ReadString(srcPath);
         if (!env.sourcesWanted) continue;
@@ -87,10 +90,15 @@ DataFileResult DecodeInstallHistory(const uint8_t* bytes, uint32_t count, KivInf
       }
 
       if (!destination.empty()) {
-        const std::wstring key = NormalizePath(destination);
+        std::wstring key = NormalizePath(destination);
         info.dstPath = std::move(destination);
-        kivMap[key] = std::move(info);
-        trace(Kind::kRecordStored, recordIndex, recordOffset, "", key);
+        // The key is handed over, not copied, unless the trace still needs it.
+        if (env.trace) {
+          store(key, std::move(info));
+          trace(Kind::kRecordStored, recordIndex, recordOffset, "", key);
+        } else {
+          store(std::move(key), std::move(info));
+        }
       } else {
         trace(Kind::kRecordDropped, recordIndex, recordOffset, "", recordedDestination);
       }
@@ -99,21 +107,6 @@ DataFileResult DecodeInstallHistory(const uint8_t* bytes, uint32_t count, KivInf
 
   if (result == DataFileResult::kTruncated) trace(Kind::kStopped, recordIndex, fieldOffset, field, std::wstring());
   return result;
-}
-
-void WriteHistoryRecord(ValueStream& writer, const HistoryRecord& record) {
-  writer.WriteString(record.dstPath);
-  writer.WriteString(record.version);
-  writer.WriteUInt32(record.ownedModuleFlag);
-  writer.WriteUInt32(CountOf(record.srcPaths.size()));
-  for (const std::string& source : record.srcPaths) writer.WriteString(source);
-}
-
-std::vector<uint8_t> EncodeInstallHistory(const std::vector<HistoryRecord>& records) {
-  return EncodeDataFile([&records](ValueStream& writer) {
-    writer.WriteUInt32(CountOf(records.size()));
-    for (const HistoryRecord& record : records) WriteHistoryRecord(writer, record);
-  });
 }
 
 }  // namespace kiv

@@ -84,6 +84,14 @@ struct HistoryDecodeEnv {
 DataFileResult DecodeInstallHistory(const uint8_t* bytes, uint32_t count, KivInfoMap& kivMap,
                                     const HistoryDecodeEnv& env);
 
+// The same decoding with each stored record handed to store, in file order,
+// instead of entering a map: a record that would replace an earlier one
+// with the same key is handed over as well. Its kRecordStored event follows
+// the hand-over.
+using HistoryRecordSink = std::function<void(std::wstring key, KivInfo&& info)>;
+DataFileResult DecodeInstallHistory(const uint8_t* bytes, uint32_t count, const HistoryRecordSink& store,
+                                    const HistoryDecodeEnv& env);
+
 // Writer side, for installers, tools and tests. Texts are already in the
 // reader's ANSI code page.
 struct HistoryRecord {

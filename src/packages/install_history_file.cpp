@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "base/ansi_text.h"
@@ -14,12 +15,13 @@
 namespace kiv {
 namespace {
 
-void DecodeFile(const std::wstring& path, KivInfoMap& kivMap, HistoryDecodeEnv& env) {
+template <typename Destination>
+void DecodeFile(const std::wstring& path, Destination& destination, HistoryDecodeEnv& env) {
   if (!IsExistingFile(path)) return;
   std::vector<uint8_t> bytes;
   if (!ReadFileBytes(path, bytes, DATA_FILE_READ_LIMIT)) return;
   env.toWide = [](const std::string& text) { return AnsiToWide(text); };
-  DecodeInstallHistory(bytes.data(), static_cast<uint32_t>(bytes.size()), kivMap, env);
+  DecodeInstallHistory(bytes.data(), static_cast<uint32_t>(bytes.size()), destination, env);
 }
 
 // What CanonicalFilePath gives an existing file, without looking: a full
@@ -41,16 +43,14 @@ void ReadKivInfoFile(KivInfoMap& kivMap, const std::wstring& path) {
 }
 
 std::vector<PendingKivInfo> ReadPendingKivInfo(const std::wstring& path) {
-  KivInfoMap kivMap;
   std::vector<PendingKivInfo> records;
   HistoryDecodeEnv env;
   env.canonicalFile = CanonicalFormIfExisting;
   env.sourcesWanted = false;
-  // A stored record is in the map under its key at the moment it is traced.
-  env.trace = [&kivMap, &records](const HistoryTraceEvent& event) {
-    if (event.kind == HistoryTraceEvent::Kind::kRecordStored) records.push_back({event.path, kivMap[event.path]});
+  const HistoryRecordSink store = [&records](std::wstring key, KivInfo&& info) {
+    records.push_back({std::move(key), std::move(info)});
   };
-  DecodeFile(path, kivMap, env);
+  DecodeFile(path, store, env);
   return records;
 }
 

@@ -22,11 +22,6 @@ std::wstring CanonicalBesideCopy(const std::wstring& moduleFullPath) {
   return CanonicalFilePath(GetDirOfPath(moduleFullPath.c_str()) + GetPlatformExeName());
 }
 
-bool IsNewer(const std::wstring& version, const std::wstring& than) {
-  int32_t result = 0;
-  return CompareVersions(version, than, result) && result > 0;
-}
-
 // The choice SelectInstalledPlatformFromMap makes over the map ReadKivInfoFile
 // reads, with the copy beside the library present, looking up only the
 // executables the choice reaches: a key stands for its last record whose
@@ -40,44 +35,46 @@ bool SelectPendingPlatform(const std::vector<PendingKivInfo>& records, const std
     return (r.info.ownedModuleFlag & moduleMask) == moduleMask;
   });
   if (!anyCovers) return false;
-  const std::wstring referenceVersion = GetFileVersionString(besideCopy, L'.');
-  auto qualifies = [&](const KivInfo& info) {
-    int32_t againstReference = 0;
-    return (info.ownedModuleFlag & moduleMask) == moduleMask &&
-           CompareVersions(info.desVersion, referenceVersion, againstReference) && againstReference >= 0;
+  // Versions are compared as numbers (VersionNumber), each parsed once.
+  uint64_t reference = 0;
+  if (!VersionNumber(GetFileVersionString(besideCopy, L'.'), reference)) return false;
+  auto qualifies = [&](const KivInfo& info, uint64_t& version) {
+    return (info.ownedModuleFlag & moduleMask) == moduleMask && VersionNumber(info.desVersion, version) &&
+           version >= reference;
   };
 
   // Candidates are taken newest first, then by key, as the records that
   // qualify; a key is settled at its first candidate.
-  auto ahead = [&records](size_t a, size_t b) {
-    const PendingKivInfo& x = records[a];
-    const PendingKivInfo& y = records[b];
-    return IsNewer(x.info.desVersion, y.info.desVersion) ||
-           (!IsNewer(y.info.desVersion, x.info.desVersion) && x.key < y.key);
+  struct Candidate {
+    size_t index;
+    uint64_t version;
   };
-  std::vector<size_t> open;
+  auto ahead = [&records](const Candidate& a, const Candidate& b) {
+    return a.version != b.version ? a.version > b.version : records[a.index].key < records[b.index].key;
+  };
+  std::vector<Candidate> open;
   for (size_t i = 0; i < records.size(); ++i) {
-    if (qualifies(records[i].info)) open.push_back(i);
+    uint64_t version = 0;
+    if (qualifies(records[i].info, version)) open.push_back({i, version});
   }
   const PendingKivInfo* best = nullptr;
+  uint64_t bestVersion = 0;
   std::wstring bestPath;
   while (!open.empty()) {
-    const size_t next = *std::min_element(open.begin(), open.end(), ahead);
-    const std::wstring key = records[next].key;
-    const std::wstring& bound = records[next].info.desVersion;
-    if (best != nullptr && !IsNewer(bound, best->info.desVersion) &&
-        (IsNewer(best->info.desVersion, bound) || best->key < key)) {
-      break;
-    }
-    open.erase(std::remove_if(open.begin(), open.end(), [&](size_t i) { return records[i].key == key; }), open.end());
+    const Candidate next = *std::min_element(open.begin(), open.end(), ahead);
+    const std::wstring key = records[next.index].key;
+    if (best != nullptr && next.version <= bestVersion && (bestVersion > next.version || best->key < key)) break;
+    const auto sameKey = [&](const Candidate& c) { return records[c.index].key == key; };
+    open.erase(std::remove_if(open.begin(), open.end(), sameKey), open.end());
     for (auto it = records.rbegin(); it != records.rend(); ++it) {
       if (it->key != key) continue;
       const std::wstring path = CanonicalFilePath(it->info.dstPath);
       if (path.empty()) continue;
-      const bool beats = best == nullptr || IsNewer(it->info.desVersion, best->info.desVersion) ||
-                         (!IsNewer(best->info.desVersion, it->info.desVersion) && key < best->key);
-      if (qualifies(it->info) && beats) {
+      uint64_t version = 0;
+      if (qualifies(it->info, version) &&
+          (best == nullptr || version > bestVersion || (version == bestVersion && key < best->key))) {
         best = &*it;
+        bestVersion = version;
         bestPath = path;
       }
       break;

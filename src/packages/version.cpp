@@ -33,17 +33,19 @@ bool ParseVersion(const std::wstring& text, VersionParts& parts) {
 
 }  // namespace
 
+bool VersionNumber(const std::wstring& text, uint64_t& number) {
+  VersionParts parts;
+  if (!ParseVersion(text, parts)) return false;
+  number = 0;
+  for (uint32_t part : parts) number = number << 16 | part;
+  return true;
+}
+
 bool CompareVersions(const std::wstring& a, const std::wstring& b, int32_t& result) {
-  VersionParts partsA;
-  VersionParts partsB;
-  if (!ParseVersion(a, partsA) || !ParseVersion(b, partsB)) return false;
-  for (int i = 0; i < kMaxVersionParts; ++i) {
-    if (partsA[i] != partsB[i]) {
-      result = partsA[i] < partsB[i] ? -1 : 1;
-      return true;
-    }
-  }
-  result = 0;
+  uint64_t x = 0;
+  uint64_t y = 0;
+  if (!VersionNumber(a, x) || !VersionNumber(b, y)) return false;
+  result = x < y ? -1 : x > y ? 1 : 0;
   return true;
 }
 

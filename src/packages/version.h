@@ -27,4 +27,10 @@ constexpr uint32_t kMaxVersionPartValue = 65535;
 // than b.
 bool CompareVersions(const std::wstring& a, const std::wstring& b, int32_t& result);
 
+// The version as one number that orders as CompareVersions does (the four
+// parts, a missing one 0, 16 bits each from the most significant), for
+// comparing one version with many. False, with number untouched, when text
+// is not a valid version.
+bool VersionNumber(const std::wstring& text, uint64_t& number);
+
 }  // namespace kiv

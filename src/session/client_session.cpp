@@ -7,6 +7,7 @@
 #include "config/fixed_names.h"
 #include "format/object_names.h"
 #include "kivclient.h"
+#include "location/object_names_report.h"
 #include "location/platform_location.h"
 #include "session/platform_process.h"
 
@@ -15,7 +16,13 @@ namespace {
 
 SessionTimings sessionTimings;
 
-enum class ReadyWait { kReady, kTryOver };
+// kReady, or why the try is over.
+enum class ReadyWait { kReady, kTimedOut, kNoPlatform, kWaitFailed };
+const char* const kReadyWaitNames[] = {"ready", "timeout", "no-platform", "wait-failed"};
+
+// Indexed by ExchangeResult without kLockWasAbandoned.
+const char* const kExchangeReasons[] = {"answered",        "lock-not-taken",   "inputs-too-large", "platform-gone",
+                                        "negative-status", "answer-too-large", "answer-too-short"};
 
 // One try's wait for the ready event, in slices of at most sliceMs. started
 // is the process this try started, or empty. The try is over early once no
@@ -35,10 +42,10 @@ ReadyWait WaitForReady(HANDLE readyEvent, UniqueHandle started, const wchar_t* p
     if (outcome == WAIT_OBJECT_0 + 1) {
       started.reset();
     } else if (outcome != WAIT_TIMEOUT) {
-      return ReadyWait::kTryOver;
+      return ReadyWait::kWaitFailed;
     }
-    if (!started && !IsPlatformMutexPresent(platformMutexName)) return ReadyWait::kTryOver;
-    if (::GetTickCount64() >= deadline) return ReadyWait::kTryOver;
+    if (!started && !IsPlatformMutexPresent(platformMutexName)) return ReadyWait::kNoPlatform;
+    if (::GetTickCount64() >= deadline) return ReadyWait::kTimedOut;
   }
 }
 
@@ -53,23 +60,33 @@ namespace {
 std::atomic<ClientSession*> sessionInstance{nullptr};
 int32_t sessionRefCount = 0;
 
-NamedMutex& SessionGuard() {
-  static NamedMutex guard;
-  return guard;
-}
+// Made when the library loads, so no first call races to make it: a
+// function-local static would pull the runtime's whole guard machinery into
+// the DLL for this one object.
+NamedMutex sessionGuard;
 
 }  // namespace
 
 ClientSession* CurrentSession() { return sessionInstance.load(std::memory_order_acquire); }
 
-ClientSession::ClientSession() { Initialize(); }
+ClientSession::ClientSession() {
+  trace_.OpenFromEnvironment(kClientTraceVariable);
+  Initialize();
+}
+
+ClientSession::~ClientSession() { trace_.Line("session destroyed"); }
+
+bool ClientSession::NotBuilt(const char* reason) const {
+  trace_.Line("session not-built reason=%s error=%u", reason, static_cast<uint32_t>(::GetLastError()));
+  return false;
+}
 
 bool ClientSession::Initialize() {
   if (channel_) return true;
 
   const std::wstring presenceName = MakePresenceMutexName(::GetCurrentProcessId());
   presenceMutex_.reset(::CreateMutexW(nullptr, FALSE, presenceName.c_str()));
-  if (!presenceMutex_) return false;
+  if (!presenceMutex_) return NotBuilt("presence-mutex");
 
   PreparePlatformPath();
   // Without a platform there is nothing to name: objects named after the
@@ -77,6 +94,7 @@ bool ClientSession::Initialize() {
   // none, one call lock for unrelated applications.
   if (platformPath_.empty()) {
     withoutPlatform_ = true;
+    trace_.Line("session not-built reason=no-platform-path");
     return false;
   }
 
@@ -84,23 +102,43 @@ bool ClientSession::Initialize() {
   callLock_.emplace(NamedMutex::CREATE, callLockName.c_str());
   if (callLock_->handle() == nullptr) {
     callLock_.reset();
-    return false;
+    return NotBuilt("call-lock");
   }
 
   channel_ = CallChannel::Open(platformPath_);
-  return channel_.has_value();
+  if (!channel_) return NotBuilt("call-area");
+  trace_.Line("session built");
+  return true;
 }
 
 void ClientSession::PreparePlatformPath() {
   // Whatever the decision leaves names every object, also a path that does
   // not exist (its start then fails at once); only an empty one names none.
-  DecidePlatformPath(platformPath_);
+  std::wstring report;
+  DecidePlatformPath(platformPath_, trace_.IsOn() ? &report : nullptr);
+  if (trace_.IsOn()) TraceDecision(report);
   platformMutexName_ = MakePlatformMutexName(platformPath_);
 }
 
+void ClientSession::TraceDecision(std::wstring& report) const {
+  trace_.Lines("decision ", report);
+  if (platformPath_.empty()) return;
+  report.clear();
+  AppendObjectNames(platformPath_, report);
+  trace_.Lines("names ", report);
+}
+
+bool ClientSession::TraceExchange(int32_t command, ExchangeResult result) const {
+  const ExchangeResult reason = WithoutAbandonedLock(result);
+  if (LockWasAbandoned(result)) trace_.Line("lock abandoned command=%d", command);
+  if (reason != ExchangeResult::kAnswered)
+    trace_.Line("call command=%d failed reason=%s", command, kExchangeReasons[static_cast<int>(reason)]);
+  return reason == ExchangeResult::kAnswered;
+}
+
 // The answer slice is read at every exchange, so the test hook applies to a
-// session that already exists.
-ExchangeTerms ClientSession::Terms() {
+// session that already exists. Inline: its callers are all in this file.
+inline ExchangeTerms ClientSession::Terms() {
   return ExchangeTerms{*callLock_, platformMutexName_.c_str(), GetSessionTimings().answerSliceMs};
 }
 
@@ -112,11 +150,20 @@ uint32_t ClientSession::Connect() {
   // this platform, from any client process, runs before it is ready; command
   // 0 runs under this hold.
   NamedMutexLock hold(*callLock_);
-  if (!hold.acquired()) return static_cast<uint32_t>(CLIENT_E_CALL_FAILED);
-  if (hold.acquiredAbandoned()) DropAbandonedAnswer(*channel_, Terms());
+  if (!hold.acquired()) {
+    TraceExchange(CMD_CONNECT, ExchangeResult::kLockNotTaken);
+    return static_cast<uint32_t>(CLIENT_E_CALL_FAILED);
+  }
+  if (hold.acquiredAbandoned()) {
+    TraceExchange(CMD_CONNECT, ExchangeResult::kLockWasAbandoned);
+    DropAbandonedAnswer(*channel_, Terms());
+  }
 
   UniqueHandle readyEvent = CreateReadyEvent(platformPath_);
-  if (!readyEvent) return static_cast<uint32_t>(CLIENT_E_READY_EVENT);
+  if (!readyEvent) {
+    trace_.Line("connect failed reason=ready-event error=%u", static_cast<uint32_t>(::GetLastError()));
+    return static_cast<uint32_t>(CLIENT_E_READY_EVENT);
+  }
 
   const SessionTimings timings = GetSessionTimings();
   bool ready = false;
@@ -124,23 +171,40 @@ uint32_t ClientSession::Connect() {
     // A platform that holds its mutex but is not yet ready is waited for,
     // never started a second time.
     UniqueHandle started;
-    if (!IsPlatformMutexPresent(platformMutexName_.c_str())) {
+    const bool present = IsPlatformMutexPresent(platformMutexName_.c_str());
+    trace_.Line("connect try=%u of=%u platform-mutex=%s", tries + 1, timings.readyTries,
+                present ? "present" : "absent");
+    if (!present) {
       // A request signalled for a platform that has gone (by a client that
       // ended while waiting) would reach the new one as if just sent, and its
       // answer would land in the middle of command 0.
       ::ResetEvent(channel_->RequestEvent());
       started = StartPlatformProcess(platformPath_, kPlatformStartParameter, 0);
+      if (trace_.IsOn()) {
+        const uint32_t outcome = started ? ::GetProcessId(started.get()) : ::GetLastError();
+        const std::wstring commandLine = PlatformCommandLine(platformPath_, kPlatformStartParameter);
+        trace_.Line(started ? "start path=%q command-line=%q result=started process-id=%u"
+                            : "start path=%q command-line=%q result=failed error=%u",
+                    &platformPath_, &commandLine, outcome);
+      }
       // Nothing was started, so nothing can become ready in this try.
       if (!started) continue;
     }
-    if (WaitForReady(readyEvent.get(), std::move(started), platformMutexName_.c_str(), timings.readyWaitMs,
-                     timings.answerSliceMs) == ReadyWait::kReady) {
+    const ULONGLONG waitStart = ::GetTickCount64();
+    const ReadyWait waited = WaitForReady(readyEvent.get(), std::move(started), platformMutexName_.c_str(),
+                                          timings.readyWaitMs, timings.answerSliceMs);
+    trace_.Line("ready result=%s ms=%u", kReadyWaitNames[static_cast<int>(waited)],
+                static_cast<uint32_t>(::GetTickCount64() - waitStart));
+    if (waited == ReadyWait::kReady) {
       ready = true;
       break;
     }
   }
   readyEvent.reset();
-  if (!ready) return static_cast<uint32_t>(CLIENT_E_PLATFORM_NOT_READY);
+  if (!ready) {
+    trace_.Line("connect failed reason=not-ready");
+    return static_cast<uint32_t>(CLIENT_E_PLATFORM_NOT_READY);
+  }
 
   int32_t processId = static_cast<int32_t>(::GetCurrentProcessId());
   int32_t threadId = static_cast<int32_t>(::GetCurrentThreadId());
@@ -154,15 +218,19 @@ uint32_t ClientSession::Connect() {
   outputs.Add(ARG_INT32, &sessionValue);
   // The session value is decoded last, so it arrives only with a complete
   // answer.
-  if (!ExchangeUnderHeldLock(*channel_, Terms(), CMD_CONNECT, inputs, outputs))
+  if (!TraceExchange(CMD_CONNECT, ExchangeUnderHeldLock(*channel_, Terms(), CMD_CONNECT, inputs, outputs)))
     return static_cast<uint32_t>(CLIENT_E_CALL_FAILED);
   sessionValue_.store(sessionValue, std::memory_order_relaxed);
+  trace_.Line("call command=0 result=%x session-value=%d", static_cast<uint32_t>(result), sessionValue);
   return static_cast<uint32_t>(result);
 }
 
 bool ClientSession::Call(int32_t command, const CallArgList& inputs, const CallArgList& outputs) {
   if (!channel_) return false;
-  return ExchangeCall(*channel_, Terms(), command, inputs, outputs);
+  const ExchangeResult result = ExchangeCall(*channel_, Terms(), command, inputs, outputs);
+  // The one test a succeeding call pays for its trace.
+  if (result == ExchangeResult::kAnswered) return true;
+  return TraceExchange(command, result);
 }
 
 bool ClientSession::IsPlatformAlive() {
@@ -171,7 +239,7 @@ bool ClientSession::IsPlatformAlive() {
 }
 
 ClientSession* AcquireSession() {
-  NamedMutexLock hold(SessionGuard());
+  NamedMutexLock hold(sessionGuard);
   // Without the guard nothing is counted. A guard that could not be created
   // fails every lock, so the release that balances this call changes
   // nothing either.
@@ -181,7 +249,7 @@ ClientSession* AcquireSession() {
 }
 
 void ReleaseSession() {
-  NamedMutexLock hold(SessionGuard());
+  NamedMutexLock hold(sessionGuard);
   if (!hold.acquired()) return;
   if (sessionRefCount == 0) return;
   if (--sessionRefCount == 0) {

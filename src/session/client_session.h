@@ -24,6 +24,7 @@
 #include <string>
 
 #include "base/named_mutex.h"
+#include "base/trace_file.h"
 #include "base/unique_handle.h"
 #include "channel/call_channel.h"
 #include "channel/call_transport.h"
@@ -43,12 +44,22 @@ struct SessionTimings {
 const SessionTimings& GetSessionTimings();
 void SetSessionTimingsForTesting(const SessionTimings& timings);
 
+// The file named by this variable, a fully qualified path, receives the
+// session's trace (docs/trace.md); it is read once, when the session is built.
+constexpr wchar_t kClientTraceVariable[] = L"KIV_CLIENT_TRACE";
+
 // The destructor releases the channel (view, mapping, response event,
-// request event), then the call lock, then the presence mutex: the members
-// are declared in the reverse order, and a new one must keep to it.
+// request event), then the call lock, then the presence mutex, then the
+// trace file: the members are declared in the reverse order, and a new one
+// must keep to it.
+//
+// With the trace on, the session writes the decision, the names, each
+// connect step and each call that fails; a call that succeeds writes
+// nothing, and with the trace off nothing is formatted at all.
 class ClientSession {
  public:
   ClientSession();  // runs Initialize; a failure only leaves it uninitialised
+  ~ClientSession();
   ClientSession(const ClientSession&) = delete;
   ClientSession& operator=(const ClientSession&) = delete;
 
@@ -66,7 +77,16 @@ class ClientSession {
 
  private:
   ExchangeTerms Terms();
+  // The decision's report, and the object names formed from its path,
+  // written to the trace; report is used up.
+  void TraceDecision(std::wstring& report) const;
+  // Writes why the session is not built; returns false.
+  bool NotBuilt(const char* reason) const;
+  // The trace lines of a call that did not plainly succeed; returns whether
+  // it was answered.
+  bool TraceExchange(int32_t command, ExchangeResult result) const;
 
+  TraceFile trace_;
   std::wstring platformPath_;
   std::wstring platformMutexName_;
   UniqueHandle presenceMutex_;

@@ -8,17 +8,25 @@
 
 namespace kiv {
 
-UniqueHandle StartPlatformProcess(const std::wstring& platformPath, const wchar_t* parameter, uint32_t reserved) {
-  (void)reserved;
-  // CreateProcessW would search the current directory for a relative path.
-  if (!IsFullyQualifiedPath(platformPath)) return UniqueHandle();
-
-  // CreateProcessW may write into the command line, so it gets its own copy.
+std::wstring PlatformCommandLine(const std::wstring& platformPath, const wchar_t* parameter) {
   std::wstring commandLine = L"\"" + platformPath + L"\"";
   if (parameter != nullptr && parameter[0] != L'\0') {
     commandLine += L' ';
     commandLine += parameter;
   }
+  return commandLine;
+}
+
+UniqueHandle StartPlatformProcess(const std::wstring& platformPath, const wchar_t* parameter, uint32_t reserved) {
+  (void)reserved;
+  // CreateProcessW would search the current directory for a relative path.
+  if (!IsFullyQualifiedPath(platformPath)) {
+    ::SetLastError(ERROR_BAD_PATHNAME);
+    return UniqueHandle();
+  }
+
+  // CreateProcessW may write into the command line, so it gets its own copy.
+  std::wstring commandLine = PlatformCommandLine(platformPath, parameter);
   const std::wstring folder = GetDirOfPath(platformPath.c_str());
 
   STARTUPINFOW startup{};

@@ -14,7 +14,12 @@ namespace kiv {
 // to run and, quoted, the first word of the command line, so a path with
 // spaces can never start another program. reserved must be 0. Returns the
 // started process (its thread handle is closed); empty when the path is not
-// fully qualified or the process could not be created.
+// fully qualified (last error ERROR_BAD_PATHNAME) or the process could not
+// be created (CreateProcessW's last error).
 UniqueHandle StartPlatformProcess(const std::wstring& platformPath, const wchar_t* parameter, uint32_t reserved);
+
+// The command line of that start: the path quoted, then the parameter after
+// one space unless it is null or empty.
+std::wstring PlatformCommandLine(const std::wstring& platformPath, const wchar_t* parameter);
 
 }  // namespace kiv

@@ -48,7 +48,7 @@ endforeach()
 # (MSVC) have no such tool and skip these.
 find_program(KIV_BASH bash)
 if(CMAKE_OBJDUMP MATCHES "mingw32-objdump$" AND KIV_BASH)
-  set(contract_check ${KIV_BASH} ${CMAKE_CURRENT_SOURCE_DIR}/dll_contract_check.sh ${CMAKE_OBJDUMP})
+  set(contract_check ${KIV_BASH} ${CMAKE_CURRENT_SOURCE_DIR}/dll_contract_check.sh ${CMAKE_OBJDUMP} ${KIV_BITNESS})
   # test name, target, file name in bin/ (when the target is not defined),
   # kind
   set(contract_binaries
@@ -69,13 +69,31 @@ if(CMAKE_OBJDUMP MATCHES "mingw32-objdump$" AND KIV_BASH)
     add_test(NAME ${test_name} COMMAND ${contract_check} ${binary} ${kind} ${expected_exports})
     set_tests_properties(${test_name} PROPERTIES TIMEOUT 60)
   endforeach()
+  # The check of this tree's bitness refuses the other tree's DLL, which
+  # differs from this one in its format alone (the i686 objdump cannot even
+  # read a 64-bit image).
+  if(KIV_OTHER_BITNESS_BIN_DIR)
+    kiv_export_names(expected_exports ${KIV_CLIENT_EXPORTS})
+    add_test(NAME DllContract.OtherBitnessIsRefused
+      COMMAND ${contract_check} ${KIV_OTHER_BITNESS_BIN_DIR}/kivclient.dll library ${expected_exports})
+    set_tests_properties(DllContract.OtherBitnessIsRefused PROPERTIES TIMEOUT 60
+      PASS_REGULAR_EXPRESSION "kivclient.dll: (objdump cannot read it|not a pei-[-a-z0-9]+ image: .*kivclient.dll: 2 fault)")
+  endif()
 
   # The DLL in bin/ as it ships: stripped, and in the optimised builds no
-  # larger than the bound (a debug build is unoptimised and far larger).
+  # larger than the bound of its bitness (a debug build is unoptimised and
+  # far larger). The 64-bit DLL is the smaller: it measured 198,675 bytes
+  # stripped beside a 32-bit one of 272,925 (0.73 of it, a share that held
+  # as code came and went). Its bound is the 32-bit bound in that share,
+  # rounded up, so code added to the library meets both bounds alike.
   if(TARGET kivclient)
     set(shipped_bound)
     if(NOT CMAKE_BUILD_TYPE STREQUAL "Debug")
-      set(shipped_bound 280000)
+      if(KIV_BITNESS EQUAL 64)
+        set(shipped_bound 206000)
+      else()
+        set(shipped_bound 280000)
+      endif()
     endif()
     add_test(NAME DllShipped.kivclient_dll
       COMMAND ${contract_check} "$<TARGET_FILE:kivclient>" shipped ${shipped_bound})

@@ -2,12 +2,14 @@
 # Checks what a loader and an application see of a built binary, from its
 # PE headers as objdump -p prints them:
 #
-#   dll_contract_check.sh OBJDUMP BINARY library EXPORT...
-#   dll_contract_check.sh OBJDUMP BINARY program
-#   dll_contract_check.sh OBJDUMP BINARY shipped [MAX_BYTES]
+#   dll_contract_check.sh OBJDUMP BITS BINARY library EXPORT...
+#   dll_contract_check.sh OBJDUMP BITS BINARY program
+#   dll_contract_check.sh OBJDUMP BITS BINARY shipped [MAX_BYTES]
 #
-# Both kinds: a 32-bit (PE32) i386 image that imports Windows system DLLs
-# only, never the compiler's runtime DLLs (libstdc++, libgcc, winpthread).
+# Both kinds: an image of the tree's bitness BITS, 32 (PE32, i386) or 64
+# (PE32+, x86-64), that imports Windows system DLLs only, never the
+# compiler's runtime DLLs (libstdc++, libgcc, winpthread). The names of the
+# system DLLs and of the exports are the same in both bitnesses.
 # library: also a DLL exporting exactly the EXPORT names (the build passes
 # those of src/api/exports.cmake) as they are written (no stdcall "@N"
 # decoration, no leading underscore, no extra or ordinal-only entries),
@@ -23,14 +25,20 @@
 set -uo pipefail
 
 usage() {
-  echo "usage: $0 OBJDUMP BINARY library EXPORT... | OBJDUMP BINARY program | OBJDUMP BINARY shipped [MAX_BYTES]" >&2
+  echo "usage: $0 OBJDUMP BITS BINARY library EXPORT... | OBJDUMP BITS BINARY program | OBJDUMP BITS BINARY shipped [MAX_BYTES]" >&2
   exit 2
 }
-[ $# -ge 3 ] || usage
+[ $# -ge 4 ] || usage
 objdump=$1
-binary=$2
-kind=$3
-shift 3
+bits=$2
+binary=$3
+kind=$4
+shift 4
+case "$bits" in
+  32) file_format=pei-i386 magic='010b[[:space:]]+\(PE32\)' ;;
+  64) file_format=pei-x86-64 magic='020b[[:space:]]+\(PE32\+\)' ;;
+  *) usage ;;
+esac
 case "$kind" in
   library) [ $# -gt 0 ] || usage ;;
   program) [ $# -eq 0 ] || usage ;;
@@ -76,8 +84,8 @@ if [ "$kind" = shipped ]; then
   exit 0
 fi
 
-grep -q 'file format pei-i386$' <<<"$headers" || fault "not an i386 PE image: $(grep -m1 'file format' <<<"$headers")"
-grep -Eq '^Magic[[:space:]]+010b[[:space:]]+\(PE32\)' <<<"$headers" || fault "not PE32: $(grep -m1 '^Magic' <<<"$headers")"
+grep -q "file format $file_format\$" <<<"$headers" || fault "not a $file_format image: $(grep -m1 'file format' <<<"$headers")"
+grep -Eq "^Magic[[:space:]]+$magic" <<<"$headers" || fault "not the $bits-bit optional header: $(grep -m1 '^Magic' <<<"$headers")"
 
 # The characteristics are listed one per line after their hex value, up to
 # the first empty line.
@@ -117,7 +125,7 @@ if [ "$kind" = library ]; then
     fault "export address table has ${address_entries:-no} entries (hex), expected $# (no ordinal-only exports)"
   fi
 
-  if ! grep -Eq '^Entry 2 [0-9a-f]{8} [0-9a-f]*[1-9a-f][0-9a-f]* Resource Directory' <<<"$headers"; then
+  if ! grep -Eq '^Entry 2 [0-9a-f]{8,16} [0-9a-f]*[1-9a-f][0-9a-f]* Resource Directory' <<<"$headers"; then
     fault "has no resource directory"
   fi
   # The version resource's key, in the UTF-16LE in which resources store it.

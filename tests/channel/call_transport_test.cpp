@@ -82,7 +82,7 @@ class TransportFixture : public ::testing::Test {
   uint8_t* PlatformArea() const { return platformSide_->Area(); }
 
   // One exchange with the input 1 and a single output, stored in result.
-  bool CallWithOneValue(const ExchangeTerms& terms, int32_t command, int32_t& result) {
+  ExchangeResult CallWithOneValue(const ExchangeTerms& terms, int32_t command, int32_t& result) {
     int32_t in = 1;
     CallArgList inputs;
     inputs.Add(ARG_INT32, &in);
@@ -143,7 +143,7 @@ TEST_F(TransportFixture, RequestLayoutAndInputsReachThePlatform) {
   second = 0x0BADF00D;
 
   RespondOnce(Answer{0, {42}});
-  ASSERT_TRUE(ExchangeCall(*channel_, terms_, 5, inputs, outputs));
+  ASSERT_EQ(ExchangeCall(*channel_, terms_, 5, inputs, outputs), ExchangeResult::kAnswered);
   responder_.join();
 
   EXPECT_EQ(seen_.command, 5);
@@ -157,21 +157,28 @@ TEST_F(TransportFixture, AnswersAreAcceptedOrRejectedAsTheyDeserve) {
   struct Case {
     const char* name;
     Answer answer;
-    bool expected;
+    ExchangeResult expected;
     std::vector<int32_t> outputsAfter;  // result, out1, out2
   };
   const std::vector<Case> cases = {
-      {"status 0, all values", {0, {1, 2, 3}}, true, {1, 2, 3}},
-      {"positive status", {7, {0x80004005u, 20, 30}}, true, {static_cast<int32_t>(0x80004005u), 20, 30}},
-      {"surplus values ignored", {0, {4, 5, 6, 99, 98}}, true, {4, 5, 6}},
-      {"negative status leaves the outputs", {-1, {1, 2, 3}}, false, {kUntouched, kUntouched, kUntouched}},
-      {"short answer keeps what was present", {0, {11}}, false, {11, kUntouched, kUntouched}},
-      {"answer stopping inside the second value", {0, {12, 13}, 6}, false, {12, kUntouched, kUntouched}},
-      {"empty answer", {0, {1, 2, 3}, 0}, false, {kUntouched, kUntouched, kUntouched}},
-      {"data_size one past the capacity", {0, {1, 2, 3}, CALL_DATA_CAPACITY + 1}, false,
+      {"status 0, all values", {0, {1, 2, 3}}, ExchangeResult::kAnswered, {1, 2, 3}},
+      {"positive status", {7, {0x80004005u, 20, 30}}, ExchangeResult::kAnswered,
+       {static_cast<int32_t>(0x80004005u), 20, 30}},
+      {"surplus values ignored", {0, {4, 5, 6, 99, 98}}, ExchangeResult::kAnswered, {4, 5, 6}},
+      {"negative status leaves the outputs", {-1, {1, 2, 3}}, ExchangeResult::kNegativeStatus,
        {kUntouched, kUntouched, kUntouched}},
-      {"data_size far past the area", {0, {1, 2, 3}, 0xFFFFFFFFu}, false, {kUntouched, kUntouched, kUntouched}},
-      {"data_size exactly the capacity", {0, {8, 9, 10}, CALL_DATA_CAPACITY}, true, {8, 9, 10}},
+      {"negative status with a hostile data_size", {-5, {1, 2, 3}, 0xFFFFFFFFu}, ExchangeResult::kNegativeStatus,
+       {kUntouched, kUntouched, kUntouched}},
+      {"short answer keeps what was present", {0, {11}}, ExchangeResult::kAnswerTooShort,
+       {11, kUntouched, kUntouched}},
+      {"answer stopping inside the second value", {0, {12, 13}, 6}, ExchangeResult::kAnswerTooShort,
+       {12, kUntouched, kUntouched}},
+      {"empty answer", {0, {1, 2, 3}, 0}, ExchangeResult::kAnswerTooShort, {kUntouched, kUntouched, kUntouched}},
+      {"data_size one past the capacity", {0, {1, 2, 3}, CALL_DATA_CAPACITY + 1}, ExchangeResult::kAnswerTooLarge,
+       {kUntouched, kUntouched, kUntouched}},
+      {"data_size far past the area", {0, {1, 2, 3}, 0xFFFFFFFFu}, ExchangeResult::kAnswerTooLarge,
+       {kUntouched, kUntouched, kUntouched}},
+      {"data_size exactly the capacity", {0, {8, 9, 10}, CALL_DATA_CAPACITY}, ExchangeResult::kAnswered, {8, 9, 10}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -203,7 +210,7 @@ TEST_F(TransportFixture, InputsFillingTheDataFieldExactlyAreSentOneMoreIsNot) {
     CallArgList inputs;
     for (uint32_t i = 0; i < kFits; ++i) inputs.Add(ARG_INT32, &values[i]);
     RespondOnce(Answer{0, {77}});
-    ASSERT_TRUE(ExchangeCall(*channel_, terms_, 2, inputs, outputs));
+    ASSERT_EQ(ExchangeCall(*channel_, terms_, 2, inputs, outputs), ExchangeResult::kAnswered);
     responder_.join();
     EXPECT_EQ(seen_.dataSize, CALL_DATA_CAPACITY);
     ASSERT_EQ(seen_.values.size(), kFits);
@@ -217,7 +224,7 @@ TEST_F(TransportFixture, InputsFillingTheDataFieldExactlyAreSentOneMoreIsNot) {
     // A leftover answer signal must survive: the failed call touches no event.
     ::SetEvent(platformSide_->ResponseEvent());
     result = kUntouched;
-    EXPECT_FALSE(ExchangeCall(*channel_, terms_, 3, inputs, outputs));
+    EXPECT_EQ(ExchangeCall(*channel_, terms_, 3, inputs, outputs), ExchangeResult::kInputsTooLarge);
     EXPECT_EQ(::WaitForSingleObject(platformSide_->RequestEvent(), 0), static_cast<DWORD>(WAIT_TIMEOUT));
     EXPECT_EQ(::WaitForSingleObject(platformSide_->ResponseEvent(), 0), static_cast<DWORD>(WAIT_OBJECT_0));
     EXPECT_EQ(LoadUInt32(PlatformArea() + CALL_DATA_SIZE_OFFSET), CALL_DATA_CAPACITY);
@@ -233,7 +240,7 @@ TEST_F(TransportFixture, LeftoverResponseSignalNeverEndsANewWait) {
   int32_t result = kUntouched;
 
   RespondOnce(Answer{0, {1234}});
-  ASSERT_TRUE(CallWithOneValue(terms_, 4, result));
+  ASSERT_EQ(CallWithOneValue(terms_, 4, result), ExchangeResult::kAnswered);
   EXPECT_EQ(result, 1234);
 }
 
@@ -244,7 +251,7 @@ TEST_F(TransportFixture, ReturnsAsSoonAsTheAnswerIsSetNotAtTheEndOfASlice) {
   for (int round = 0; round < 20; ++round) {
     RespondOnce(Answer{0, {static_cast<uint32_t>(round)}});
     const auto start = std::chrono::steady_clock::now();
-    ASSERT_TRUE(CallWithOneValue(terms_, 6, result));
+    ASSERT_EQ(CallWithOneValue(terms_, 6, result), ExchangeResult::kAnswered);
     const auto elapsed = std::chrono::steady_clock::now() - start;
     responder_.join();
     EXPECT_EQ(result, round);
@@ -267,7 +274,7 @@ TEST_F(TransportFixture, PlatformEndingDuringTheWaitFailsTheCallAndFreesTheLock)
       return false;
     });
     const auto start = std::chrono::steady_clock::now();
-    EXPECT_FALSE(CallWithOneValue(terms_, 5, result));
+    EXPECT_EQ(CallWithOneValue(terms_, 5, result), ExchangeResult::kPlatformGone);
     const auto elapsed = std::chrono::steady_clock::now() - start;
     responder_.join();
     EXPECT_EQ(result, kUntouched);
@@ -287,7 +294,7 @@ TEST_F(TransportFixture, SlowPlatformIsWaitedForAcrossManySlices) {
     return true;
   });
   const auto start = std::chrono::steady_clock::now();
-  ASSERT_TRUE(CallWithOneValue(terms_, 7, result));
+  ASSERT_EQ(CallWithOneValue(terms_, 7, result), ExchangeResult::kAnswered);
   EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(250));
   EXPECT_EQ(result, 555);
 }
@@ -319,7 +326,9 @@ TEST_F(TransportFixture, ConcurrentCallersNeverShareAnExchange) {
         CallArgList outputs;
         outputs.Add(ARG_INT32, &result);
         outputs.Add(ARG_INT32, &command);
-        if (!ExchangeCall(*channel_, terms_, 1 + t, inputs, outputs) || result != in + 1 || command != 1 + t) ++wrong;
+        if (ExchangeCall(*channel_, terms_, 1 + t, inputs, outputs) != ExchangeResult::kAnswered ||
+            result != in + 1 || command != 1 + t)
+          ++wrong;
       }
     });
   }
@@ -375,7 +384,7 @@ TEST_F(TransportFixture, PlatformMutexCountsAsPresentWhateverAccessItGrants) {
       ::Sleep(200);
       return true;
     });
-    EXPECT_TRUE(CallWithOneValue(terms_, 2, result));
+    EXPECT_EQ(CallWithOneValue(terms_, 2, result), ExchangeResult::kAnswered);
     responder_.join();
     EXPECT_EQ(result, 321);
   }
@@ -394,11 +403,44 @@ TEST_F(TransportFixture, CallLockThatCannotBeTakenSendsNothing) {
 
   // A request sent without the lock would be answered here.
   RespondOnce(Answer{0, {42}}, [] { return true; }, 500);
-  EXPECT_FALSE(CallWithOneValue(terms, 3, result));
+  EXPECT_EQ(CallWithOneValue(terms, 3, result), ExchangeResult::kLockNotTaken);
   EXPECT_FALSE(IsPlatformAliveOn(*channel_, terms)) << "liveness is not told without the lock";
   responder_.join();
   EXPECT_EQ(result, kUntouched);
   EXPECT_EQ(LoadInt32(PlatformArea() + CALL_COMMAND_STATUS_OFFSET), kMarker);
+}
+
+// A lock left abandoned adds kLockWasAbandoned to the one exchange that takes
+// it, whatever that exchange's own result; the next exchange is plain again.
+TEST_F(TransportFixture, AbandonedLockIsAddedToTheResultOfTheExchangeThatTakesIt) {
+  struct Case {
+    const char* name;
+    Answer answer;
+    ExchangeResult reason;
+  };
+  const Case cases[] = {
+      {"answered", Answer{0, {42}}, ExchangeResult::kAnswered},
+      {"negative status", Answer{-3, {}}, ExchangeResult::kNegativeStatus},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    DWORD taken = WAIT_FAILED;
+    std::thread([&] { taken = ::WaitForSingleObject(callLock_.handle(), 1000); }).join();
+    ASSERT_EQ(taken, WAIT_OBJECT_0);
+
+    int32_t result = kUntouched;
+    RespondOnce(c.answer);
+    const ExchangeResult first = CallWithOneValue(terms_, 4, result);
+    responder_.join();
+    EXPECT_TRUE(LockWasAbandoned(first));
+    EXPECT_EQ(WithoutAbandonedLock(first), c.reason);
+    EXPECT_NE(first, ExchangeResult::kAnswered) << "a plain success would hide the abandoned lock";
+
+    RespondOnce(Answer{0, {7}});
+    EXPECT_EQ(CallWithOneValue(terms_, 4, result), ExchangeResult::kAnswered);
+    responder_.join();
+    EXPECT_EQ(result, 7);
+  }
 }
 
 }  // namespace

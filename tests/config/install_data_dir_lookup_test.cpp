@@ -4,59 +4,25 @@
 
 #include <filesystem>
 #include <string>
-#include <vector>
+#include <utility>
 
-#include "base/unique_handle.h"
-#include "config/fixed_names.h"
 #include "config/install_data_dir.h"
 #include "harness/scratch_dir.h"
+#include "support/registry_view_value.h"
 
 namespace kiv {
 namespace {
 
-// Sets the machine's application-data registry value for one test and puts
-// back whatever was there (or its absence) afterwards.
+// Sets the application-data registry value for one test, in the view the
+// library reads, and puts back whatever both views held (or their absence)
+// afterwards.
 class InstallDataDirLookupTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    HKEY raw = nullptr;
-    ASSERT_EQ(::RegCreateKeyExW(HKEY_LOCAL_MACHINE, kAppDataRegistryKey, 0, nullptr, 0, KEY_READ | KEY_WRITE,
-                                nullptr, &raw, nullptr),
-              ERROR_SUCCESS);
-    key_.reset(raw);
-    DWORD size = 0;
-    const LONG probed = ::RegQueryValueExW(key_.get(), kAppDataRegistryValue, nullptr, &savedType_, nullptr, &size);
-    if (probed == ERROR_SUCCESS) {
-      savedData_.resize(size);
-      ASSERT_EQ(::RegQueryValueExW(key_.get(), kAppDataRegistryValue, nullptr, &savedType_, savedData_.data(), &size),
-                ERROR_SUCCESS);
-      savedData_.resize(size);
-      hadValue_ = true;
-    }
-  }
+  void SetUp() override { ASSERT_NO_FATAL_FAILURE(views_.Open()); }
+  void TearDown() override { views_.Restore(); }
 
-  void TearDown() override {
-    if (!key_) return;
-    if (hadValue_) {
-      EXPECT_EQ(::RegSetValueExW(key_.get(), kAppDataRegistryValue, 0, savedType_, savedData_.data(),
-                                 static_cast<DWORD>(savedData_.size())),
-                ERROR_SUCCESS);
-    } else {
-      ::RegDeleteValueW(key_.get(), kAppDataRegistryValue);
-    }
-  }
-
-  void SetValue(const std::wstring& text, DWORD type = REG_SZ) {
-    const DWORD bytes = static_cast<DWORD>((text.size() + 1) * sizeof(wchar_t));
-    ASSERT_EQ(::RegSetValueExW(key_.get(), kAppDataRegistryValue, 0, type,
-                               reinterpret_cast<const BYTE*>(text.c_str()), bytes),
-              ERROR_SUCCESS);
-  }
-
-  void DeleteValue() {
-    const LONG deleted = ::RegDeleteValueW(key_.get(), kAppDataRegistryValue);
-    ASSERT_TRUE(deleted == ERROR_SUCCESS || deleted == ERROR_FILE_NOT_FOUND) << deleted;
-  }
+  void SetValue(const std::wstring& text, DWORD type = REG_SZ) { views_.view32().Set(text, type); }
+  void DeleteValue() { views_.view32().Delete(); }
 
   static std::wstring ExpectedFallback() {
     wchar_t windowsDir[MAX_PATH] = {};
@@ -72,10 +38,7 @@ class InstallDataDirLookupTest : public ::testing::Test {
     return dir;
   }
 
-  UniqueRegKey key_;
-  bool hadValue_ = false;
-  DWORD savedType_ = REG_NONE;
-  std::vector<BYTE> savedData_;
+  test::BothRegistryViews views_;
 };
 
 TEST_F(InstallDataDirLookupTest, UsesAnExistingRegistryFolder) {
@@ -164,6 +127,40 @@ TEST_F(InstallDataDirLookupTest, RegistryFolderTooLongForTheDirectoryFallsBack) 
 
   SetValue(oneOver);
   EXPECT_EQ(GetKivInstallDstDir(), ExpectedFallback());
+}
+
+// With the two views set differently, a 64-bit reader of its own view would
+// find another install history than the 32-bit clients and installers, and
+// start a second platform.
+TEST_F(InstallDataDirLookupTest, ReadsThe32BitViewWhateverTheOtherViewHolds) {
+  if (!test::RegistryHasTwoViews()) GTEST_SKIP() << "32-bit Windows: the registry has one view";
+  test::ScratchDir scratch32("kiv-appdata-view32");
+  test::ScratchDir scratch64("kiv-appdata-view64");
+  const std::wstring folder32 = Folder(scratch32);
+  const std::wstring folder64 = Folder(scratch64);
+  struct Case {
+    const char* name;
+    const wchar_t* value32;  // nullptr: the value is missing in that view
+    const wchar_t* value64;
+    std::wstring expected;
+  };
+  const Case cases[] = {
+      {"views differ", folder32.c_str(), folder64.c_str(), folder32 + L"\\Kiv1\\"},
+      {"only the 32-bit view set", folder32.c_str(), nullptr, folder32 + L"\\Kiv1\\"},
+      {"only the 64-bit view set", nullptr, folder64.c_str(), ExpectedFallback()},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const auto& [view, value] : {std::make_pair(&views_.view32(), c.value32),
+                                      std::make_pair(&views_.view64(), c.value64)}) {
+      if (value) {
+        view->Set(value);
+      } else {
+        view->Delete();
+      }
+    }
+    EXPECT_EQ(GetKivInstallDstDir(), c.expected);
+  }
 }
 
 }  // namespace

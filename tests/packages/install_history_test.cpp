@@ -175,6 +175,43 @@ TEST(DecodeInstallHistoryTest, RecordsKeptDroppedAndReplaced) {
   }
 }
 
+TEST(DecodeInstallHistoryTest, SinkReceivesEveryStoredRecordInFileOrderBeforeItsTrace) {
+  const HistoryRecord laterA = {"c:/KIV/a/kivplatform.exe", "3.0", 0x4, {kSrc2}};
+  const Bytes bytes = EncodeInstallHistory({kRecordA, {kMissing, "9.9", 0xF, {}}, kRecordB, laterA});
+  struct Case {
+    const char* name;
+    Bytes bytes;
+    DataFileResult result;
+    std::vector<std::string> expected;  // key and version of each record handed over
+  };
+  const Case cases[] = {
+      {"a replaced record comes again, a missing one never", bytes, DataFileResult::kComplete,
+       {Narrow(kKeyA) + " 1.0", Narrow(kKeyB) + " 2.0.1", Narrow(kKeyA) + " 3.0"}},
+      {"cut inside the last record", FirstBytes(bytes, bytes.size() - 2), DataFileResult::kTruncated,
+       {Narrow(kKeyA) + " 1.0", Narrow(kKeyB) + " 2.0.1"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> received;
+    // How many records were handed over when the last one was traced.
+    size_t receivedWhenTraced = 0;
+    HistoryDecodeEnv env = EnvWith(kExisting);
+    env.trace = [&](const HistoryTraceEvent& event) {
+      if (event.kind == HistoryTraceEvent::Kind::kRecordStored) receivedWhenTraced = received.size();
+    };
+    const HistoryRecordSink store = [&](std::wstring key, KivInfo&& info) {
+      received.push_back(Narrow(key) + " " + Narrow(info.desVersion));
+    };
+    EXPECT_EQ(DecodeInstallHistory(c.bytes.data(), static_cast<uint32_t>(c.bytes.size()), store, env), c.result);
+    EXPECT_EQ(received, c.expected);
+    EXPECT_EQ(receivedWhenTraced, c.expected.size());
+    // Without a trace the records are the same.
+    received.clear();
+    DecodeInstallHistory(c.bytes.data(), static_cast<uint32_t>(c.bytes.size()), store, EnvWith(kExisting));
+    EXPECT_EQ(received, c.expected);
+  }
+}
+
 // In a double-byte code page a trail byte can equal an ASCII letter or '\';
 // folding the bytes before conversion would turn the character into another
 // one.

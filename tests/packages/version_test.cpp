@@ -73,6 +73,9 @@ TEST(CompareVersions, RejectsInvalidTextOnEitherSideAndLeavesResult) {
     EXPECT_FALSE(CompareVersions(L"1", c.text, result));
     EXPECT_FALSE(CompareVersions(c.text, c.text, result));
     EXPECT_EQ(result, kUntouched);
+    uint64_t number = kUntouched;
+    EXPECT_FALSE(VersionNumber(c.text, number));
+    EXPECT_EQ(number, static_cast<uint64_t>(kUntouched));
   }
 }
 

@@ -5,7 +5,11 @@
 #   cmake -DKIV_BUILD_DIR=... -DKIV_WORK_DIR=... -DKIV_CONSUMER_SOURCE=...
 #         -DKIV_TOOLCHAIN_FILE=... -DKIV_GENERATOR=... -DKIV_CONFIG=...
 #         -DKIV_EXPECTED_FILES=a|b -DKIV_RUN=<emulator or empty>
-#         -DKIV_OBJDUMP=<objdump or empty> -P consumer_test.cmake
+#         -DKIV_OBJDUMP=<objdump or empty> [-DKIV_REFUSED_MATCH=REGEX]
+#         -P consumer_test.cmake
+#
+# With KIV_REFUSED_MATCH, KIV_TOOLCHAIN_FILE is one of the other bitness:
+# configuring the consumer must then fail, saying what matches REGEX.
 
 function(run_checked what)
   execute_process(COMMAND ${ARGN} RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE output)
@@ -37,6 +41,16 @@ endif()
 set(toolchain_args)
 if(KIV_TOOLCHAIN_FILE)
   set(toolchain_args "-DCMAKE_TOOLCHAIN_FILE=${KIV_TOOLCHAIN_FILE}")
+endif()
+if(KIV_REFUSED_MATCH)
+  execute_process(COMMAND ${CMAKE_COMMAND} -S "${KIV_CONSUMER_SOURCE}" -B "${build}" -G "${KIV_GENERATOR}"
+      ${toolchain_args} "-DCMAKE_PREFIX_PATH=${prefix}" "-DCMAKE_BUILD_TYPE=${KIV_CONFIG}"
+    RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE output)
+  if(result EQUAL 0 OR NOT output MATCHES "${KIV_REFUSED_MATCH}")
+    message(FATAL_ERROR "a consumer of the other bitness was not refused as expected (exit ${result}):\n${output}")
+  endif()
+  message(STATUS "refused:\n${output}")
+  return()
 endif()
 run_checked("configuring the consumer" ${CMAKE_COMMAND} -S "${KIV_CONSUMER_SOURCE}" -B "${build}" -G "${KIV_GENERATOR}"
   ${toolchain_args} "-DCMAKE_PREFIX_PATH=${prefix}" "-DCMAKE_BUILD_TYPE=${KIV_CONFIG}")

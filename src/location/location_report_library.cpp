@@ -1,0 +1,50 @@
+// The decision with its report filled, for "kivctl explain" and the
+// library's trace; the library's own decision takes the same path and
+// gathers the report only when asked for it.
+
+#include "base/path_helpers.h"
+#include "config/fixed_names.h"
+#include "config/install_data_dir.h"
+#include "config/installation_lock.h"
+#include "config/settings_file.h"
+#include "location/location_report.h"
+
+namespace kiv {
+
+bool DecideReported(LocationInputs& inputs, LocationReport& report) {
+  report.libraryPath = inputs.moduleFullPath;
+  report.libraryExists = IsExistingFile(report.libraryPath);
+  // The selection takes the same mutex again on this thread, which a Win32
+  // mutex grants to its owner at once. The machine's history file is
+  // determined under it, as the selection determines it, so that the report
+  // names it even when an earlier step decided.
+  InstallationLock installation;
+  if (inputs.historyFilePath.empty()) {
+    // Swapped in: a string move assignment anywhere in this file would add
+    // the compiler's own copy of it to the DLL.
+    GetKivInstallHistoryFilePath(GetKivInstallDstDir()).swap(inputs.historyFilePath);
+  }
+  report.historyFilePath = inputs.historyFilePath;
+  report.historyExists = IsExistingFile(report.historyFilePath);
+  report.historyResult = DataFileResult::kComplete;
+  inputs.trace = &report.trace;
+  report.decided = DecidePlatformPathFor(inputs, report.platformPath);
+  return report.decided;
+}
+
+bool DecidePlatformPath(std::wstring& platformPath, std::wstring* reportText) {
+  const SettingsFile& settings = GetSettings();
+  LocationInputs inputs{GetModuleFullPath(), &settings};
+  if (reportText == nullptr) return DecidePlatformPathFor(inputs, platformPath);
+
+  LocationReport report;
+  report.platformPath.swap(platformPath);
+  report.settingsPath = settings.Path();
+  report.settingsRead = settings.WasRead();
+  DecideReported(inputs, report);
+  platformPath.swap(report.platformPath);
+  AppendLocationReport(report, *reportText);
+  return report.decided;
+}
+
+}  // namespace kiv
