@@ -18,24 +18,23 @@ constexpr wchar_t kPipeEchoName[] = L"kiv-pipe-echo.exe";
 // The platform that serves the timed calls stays up for the whole run.
 constexpr wchar_t kSteadyPlatformOptions[] = L"idle-exit-ms=never;first-client-ms=never";
 
-// A folder laid out as an application ships the library, with the settings
-// switch that pins the platform beside it.
-std::unique_ptr<test::ClientAppFolder> MakeAppFolder(const std::string& tag, const fs::path& binDir) {
+}  // namespace
+
+std::unique_ptr<test::ClientAppFolder> MakeAppFolder(const std::string& tag, const fs::path& library,
+                                                     const fs::path& platform) {
   auto folder = std::make_unique<test::ClientAppFolder>(tag);
-  folder->CopyIn(binDir / L"kivclient.dll");
-  folder->CopyIn(binDir / L"KivPlatform.exe");
+  folder->CopyIn(library);
+  folder->CopyIn(platform);
   folder->PinLocalPlatform();
   return folder;
 }
-
-}  // namespace
 
 BenchEnvironment::BenchEnvironment() : selfPath_(GetModulePath(nullptr)), binDir_(selfPath_.parent_path()) {}
 
 bool BenchEnvironment::SetUp(RunRecord& record) {
   workDir_ = std::make_unique<test::ScratchDir>("kiv-bench-work");
-  steadyFolder_ = MakeAppFolder("kiv-bench-steady", binDir_);
-  coldFolder_ = MakeAppFolder("kiv-bench-cold", binDir_);
+  steadyFolder_ = MakeAppFolder("kiv-bench-steady", binDir_ / L"kivclient.dll", binDir_ / L"KivPlatform.exe");
+  coldFolder_ = MakeAppFolder("kiv-bench-cold", binDir_ / L"kivclient.dll", binDir_ / L"KivPlatform.exe");
   platformOptions_ = std::make_unique<test::ScopedEnvironmentVariable>(L"KIV_PLATFORM_OPTIONS", kSteadyPlatformOptions);
 
   std::string error;

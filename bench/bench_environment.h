@@ -23,6 +23,12 @@ namespace kiv::bench {
 // How long a helper process or server may take to get ready.
 constexpr DWORD kStartTimeoutMs = 60000;
 
+// A folder laid out as an application ships the library: library and
+// platform copied in under their own names, with the settings switch that
+// pins the platform beside the library. Throws when a copy fails.
+std::unique_ptr<test::ClientAppFolder> MakeAppFolder(const std::string& tag, const std::filesystem::path& library,
+                                                     const std::filesystem::path& platform);
+
 class BenchEnvironment {
  public:
   BenchEnvironment();

@@ -3,16 +3,19 @@
 // callers at once, start-up and the decision on the platform executable.
 //
 //   kiv-bench.exe [--rounds=N] [--calls=N] [--duration-ms=N] [--init-trials=N]
-//                 [--decide-trials=N] [--out=DIR] [--native-samples=FILE]
-//                 [--only=GROUP,...] [--quick]
+//                 [--decide-trials=N] [--load-pairs=N] [--load-compare=DLL]
+//                 [--out=DIR] [--native-samples=FILE] [--only=GROUP,...] [--quick]
 //
 // Every case runs once per round, the rounds one after another and the
 // cases of a round in an order that turns by one each round, so that a noisy
 // spell of the machine touches every case alike. --calls is the number of
 // calls per one-at-a-time case and round, --duration-ms the length of each
-// contention run. --only limits the run to some of the groups calls,
-// contention, init, cold and decide; the group requests (bench/request_cases.h,
-// untimed steps between marks for a traced wineserver) runs only when named. --quick is one short round, for the
+// contention run. --load-pairs is the number of LoadLibraryW + FreeLibrary
+// pairs per library and round, and --load-compare names another build of
+// kivclient.dll to time beside ours. --only limits the run to some of the
+// groups calls, contention, init, cold, decide and load; the group requests
+// (bench/request_cases.h, untimed steps between marks for a traced
+// wineserver) runs only when named. --quick is one short round, for the
 // smoke test.
 //
 // Output: progress on stderr; on stdout the tables, the goals and, last,
@@ -47,6 +50,7 @@ int wmain(int argc, wchar_t** argv) {
   const std::wstring worker = TextArgument(args, L"worker");
   if (worker == L"callers") return RunCallersWorker(args);
   if (worker == L"cold") return RunColdWorker(args);
+  if (worker == L"load") return RunLoadWorker(args);
   if (!worker.empty()) return 2;
   Settings settings;
   if (!ReadSettings(args, settings)) {

@@ -17,9 +17,13 @@ struct Settings {
   uint32_t durationMs = 1500;  // of each contention run
   uint32_t initTrials = 30;
   uint32_t decideTrials = 10;
+  uint32_t loadPairs = 100;  // LoadLibraryW + FreeLibrary pairs per library and round
   std::filesystem::path outDir;
   std::filesystem::path nativeSamples;
-  // Groups of cases to run (calls, contention, init, cold, decide); empty
+  // Another build of kivclient.dll, loaded and freed beside ours; empty for
+  // none.
+  std::filesystem::path loadCompare;
+  // Groups of cases to run (calls, contention, init, cold, decide, load); empty
   // runs them all. The group requests (the marked steps whose kernel
   // requests a traced server counts) runs only when named.
   std::vector<std::string> only;

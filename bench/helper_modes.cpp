@@ -5,7 +5,9 @@
 #include <cstdlib>
 #include <map>
 #include <sstream>
+#include <system_error>
 
+#include "base/module_path.h"
 #include "base/unique_handle.h"
 #include "bench/support/console.h"
 #include "bench/support/perf_clock.h"
@@ -27,6 +29,18 @@ bool LoadLibraryFromDllArgument(const Arguments& args, ClientLibrary& library) {
   if (LoadClientLibrary(TextArgument(args, L"dll"), library, error)) return true;
   Complain("kivclient.dll: " + error);
   return false;
+}
+
+// One untimed pair, which also warms the file cache: true when the library
+// loaded as a module of its own from that file and went away with its
+// FreeLibrary.
+bool LoadsAndLeaves(const std::filesystem::path& library) {
+  HMODULE module = ::LoadLibraryW(library.c_str());
+  if (module == nullptr) return false;
+  std::error_code error;
+  const bool own = std::filesystem::equivalent(GetModulePath(module), library, error);
+  const bool freed = ::FreeLibrary(module) != FALSE;
+  return own && freed && ::GetModuleHandleW(library.c_str()) == nullptr;
 }
 
 }  // namespace
@@ -104,6 +118,63 @@ int RunColdWorker(const Arguments& args) {
 ColdReport ReadColdReport(const std::string& output) {
   const auto report = test::ParseReport(output);
   return {ReportNumber(report, "before"), ReportNumber(report, "after")};
+}
+
+std::vector<std::wstring> LoadWorkerArguments(const LoadOrder& order) {
+  std::vector<std::wstring> arguments = {
+      L"--worker=load",
+      L"--dll=" + order.library.wstring(),
+      L"--pairs=" + std::to_wstring(order.pairs),
+      L"--samples=" + order.samplesFile.wstring(),
+  };
+  if (!order.compared.empty()) {
+    arguments.push_back(L"--compare=" + order.compared.wstring());
+    arguments.push_back(L"--compare-samples=" + order.comparedSamplesFile.wstring());
+    if (order.comparedFirst) arguments.push_back(L"--compared-first");
+  }
+  return arguments;
+}
+
+int RunLoadWorker(const Arguments& args) {
+  struct Timed {
+    std::filesystem::path library;
+    std::filesystem::path samplesFile;
+    LatencySamples samples;
+  };
+  std::vector<Timed> timed = {{TextArgument(args, L"dll"), TextArgument(args, L"samples"), {}}};
+  if (args.count(L"compare") != 0)
+    timed.push_back({TextArgument(args, L"compare"), TextArgument(args, L"compare-samples"), {}});
+  const std::optional<uint32_t> pairs = NumberArgument(args, L"pairs", 0);
+  const size_t first = args.count(L"compared-first");
+  if (!pairs || *pairs == 0) return 2;
+  for (Timed& t : timed) {
+    if (t.library.empty() || t.samplesFile.empty()) return 2;
+    if (!LoadsAndLeaves(t.library)) {
+      Complain(Narrow(t.library.wstring()) + ": did not load, loaded as no module of its own, or stayed loaded");
+      return 4;
+    }
+    t.samples.Reserve(*pairs);
+  }
+  int64_t failures = 0;
+  for (uint32_t i = 0; i < *pairs; ++i) {
+    for (size_t k = 0; k < timed.size(); ++k) {
+      Timed& t = timed[(k + i + first) % timed.size()];
+      const int64_t start = PerfNow();
+      HMODULE module = ::LoadLibraryW(t.library.c_str());
+      const bool freed = module != nullptr && ::FreeLibrary(module) != FALSE;
+      const int64_t end = PerfNow();
+      if (freed) {
+        t.samples.Add(PerfMicroseconds(end - start));
+      } else {
+        ++failures;
+      }
+    }
+  }
+  std::printf("failures=%" PRId64 "\n", failures);
+  for (const Timed& t : timed) {
+    if (!WriteText(t.samplesFile, FormatSamples(t.samples))) return 1;
+  }
+  return failures == 0 ? 0 : 1;
 }
 
 }  // namespace kiv::bench

@@ -10,10 +10,19 @@
 //       writes every call's latency to FILE.
 //   --worker=cold --dll=PATH
 //       One timed ClientInit (which starts the platform) and ClientUninit.
+//   --worker=load --dll=PATH [--compare=PATH] --pairs=N --samples=FILE
+//                 [--compare-samples=FILE] [--compared-first]
+//       N timed LoadLibraryW + FreeLibrary pairs of each library, the
+//       libraries taking turns pair by pair (ours starts unless
+//       --compared-first), in a process that holds no other copy of the
+//       library, so each loads as an application's one copy would; writes
+//       each library's pair latencies to its samples file. No ClientInit.
 //
-// Both print "key=value" lines on stdout. Exit code 0 when every call
+// All print "key=value" lines on stdout. Exit code 0 when every call
 // worked, 1 when one failed, 2 for bad arguments or a library that does not
-// load, 3 when ClientInit failed.
+// load, 3 when ClientInit failed, 4 when the load helper's library does not
+// load, loads as no module of its own or stays loaded after its FreeLibrary
+// (its pairs would time a reference count, not a load).
 
 #include <cstdint>
 #include <filesystem>
@@ -49,5 +58,17 @@ struct ColdReport {
   int64_t after = 0;
 };
 ColdReport ReadColdReport(const std::string& output);
+
+struct LoadOrder {
+  std::filesystem::path library;
+  std::filesystem::path compared;  // empty for none
+  uint32_t pairs = 0;
+  bool comparedFirst = false;
+  std::filesystem::path samplesFile;
+  std::filesystem::path comparedSamplesFile;
+};
+
+std::vector<std::wstring> LoadWorkerArguments(const LoadOrder& order);
+int RunLoadWorker(const Arguments& args);
 
 }  // namespace kiv::bench

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -9,6 +10,7 @@
 #include "bench/contention_cases.h"
 #include "bench/decide_cases.h"
 #include "bench/init_cases.h"
+#include "bench/load_cases.h"
 #include "bench/one_call_cases.h"
 #include "bench/request_cases.h"
 #include "bench/run_output.h"
@@ -26,7 +28,8 @@ void WarmUp(BenchEnvironment& env, RunRecord& record, const Settings& settings) 
   RunThreads(env, record, 4, false, settings.durationMs, false);
 }
 
-void RunRound(BenchEnvironment& env, RunRecord& record, const Settings& settings, uint32_t round) {
+// load is null when the group does not run.
+void RunRound(BenchEnvironment& env, RunRecord& record, const Settings& settings, LoadCases* load, uint32_t round) {
   if (settings.Runs("calls")) RunSideBySide(env, record, settings.calls, true);
   if (settings.Runs("contention")) {
     // Threads in this process (negative: through the bare protocol), or 0
@@ -52,6 +55,7 @@ void RunRound(BenchEnvironment& env, RunRecord& record, const Settings& settings
     RunDecide(env, record, settings.decideTrials, true);
     RunDecide(env, record, settings.decideTrials, false);
   }
+  if (load != nullptr) load->RunRound(env, record, settings.loadPairs, round);
   if (settings.Named("requests")) RunRequestSteps(env, record);
 }
 
@@ -69,19 +73,25 @@ int RunBenchmark(const Settings& settings) {
   }
   BenchEnvironment env;
   bool completed = false;
+  std::unique_ptr<LoadCases> load;
   try {
     if (env.SetUp(record)) {
+      if (settings.Runs("load")) {
+        load = std::make_unique<LoadCases>(env.selfPath().parent_path(), settings.loadCompare);
+        record.results.notes["libraries of the load case"] = load->Describe();
+      }
       Progress("warming up");
       WarmUp(env, record, settings);
       for (uint32_t round = 0; round < settings.rounds; ++round) {
         Progress("round " + std::to_string(round + 1) + " of " + std::to_string(settings.rounds));
-        RunRound(env, record, settings, round);
+        RunRound(env, record, settings, load.get(), round);
       }
       completed = true;
     }
   } catch (const std::exception& e) {
     Complain(std::string("stopped: ") + e.what());
   }
+  load.reset();
   env.TearDown(record);
   if (!completed) return 1;
   if (!ReportResults(record.results, settings.outDir)) return 1;

@@ -21,6 +21,7 @@
 #include "format/value_stream.h"
 #include "history_fuzz_env.h"
 #include "packages/install_history.h"
+#include "support/version_image.h"
 
 namespace kiv {
 namespace fuzz {
@@ -331,6 +332,81 @@ void UseKivSeeds(SeedWriter& seeds) {
             }));
 }
 
+// The preferred languages fuzz_version_resource reads from the DOS header.
+void Prefer(Bytes& image, const std::vector<uint16_t>& languages) {
+  image[2] = static_cast<uint8_t>(languages.size());
+  for (size_t i = 0; i < languages.size(); ++i) test::Put16(image, 4 + 2 * i, languages[i]);
+}
+
+void VersionResourceSeeds(SeedWriter& seeds) {
+  using namespace test;
+  const char* t = "fuzz_version_resource";
+  const size_t optional = kPeOffset + 24;
+  const size_t rsrc = kSectionOffset;
+  const size_t section = SectionHeaderAt(0x10b);
+  const size_t dataEntry = kOnlyDataEntry;
+  const Bytes valid = BuildImage(ImageSpec());
+  auto spoilt = [&](const std::function<void(Bytes&)>& spoil) {
+    Bytes image = valid;
+    spoil(image);
+    return image;
+  };
+
+  seeds.Add(t, "one-language", valid);
+  ImageSpec several;
+  several.languages = {{0x0407, {4, 0, 0, 0}}, {0x0409, {5, 0, 0, 0}}, {0x0000, {6, 0, 0, 0}}};
+  Bytes preferSecond = BuildImage(several);
+  Prefer(preferSecond, {0x040C, 0x0409});
+  seeds.Add(t, "three-languages-second-preferred", preferSecond);
+  seeds.Add(t, "three-languages-none-preferred", BuildImage(several));
+  ImageSpec plus;
+  plus.magic = 0x20b;
+  seeds.Add(t, "pe32-plus", BuildImage(plus));
+  ImageSpec narrow;
+  narrow.narrowBlock = true;
+  seeds.Add(t, "narrow-key-block", BuildImage(narrow));
+
+  seeds.Add(t, "no-sections", spoilt([](Bytes& b) { Put16(b, kPeOffset + 6, 0); }));
+  seeds.Add(t, "no-resource-directory", spoilt([&](Bytes& b) { Put32(b, optional + 96 + 16, 0); }));
+  seeds.Add(t, "pe-header-offset-fffff000", spoilt([](Bytes& b) { Put32(b, 0x3C, 0xFFFFF000u); }));
+  const struct {
+    const char* name;
+    size_t size;
+  } cuts[] = {{"cut-inside-dos-header", 0x20},
+              {"cut-inside-pe-header", kPeOffset + 12},
+              {"cut-inside-optional-header", optional + 50},
+              {"cut-inside-section-table", section + 20},
+              {"cut-inside-resource-tree", rsrc + kLanguageDirectory + 4},
+              {"cut-inside-block", dataEntry + 16 + 60}};
+  for (const auto& cut : cuts) seeds.Add(t, cut.name, Prefix(valid, cut.size));
+  seeds.Add(t, "resources-outside-every-section", spoilt([&](Bytes& b) { Put32(b, optional + 96 + 16, 0x9000); }));
+  seeds.Add(t, "section-data-beyond-file", spoilt([&](Bytes& b) { Put32(b, section + 20, 0x7FFFFF00u); }));
+  seeds.Add(t, "block-outside-every-section", spoilt([&](Bytes& b) { Put32(b, dataEntry, 0x8000); }));
+  seeds.Add(t, "block-size-ffffffff", spoilt([&](Bytes& b) { Put32(b, dataEntry + 4, 0xFFFFFFFFu); }));
+  // Entries after the header run past the end of the address space.
+  seeds.Add(t, "section-at-top-of-address-space", spoilt([&](Bytes& b) {
+              Put32(b, section + 12, 0xFFFFFFF0u);
+              Put32(b, optional + 96 + 16, 0xFFFFFFF0u);
+            }));
+  // Entries past the section, and languages none of which is present.
+  seeds.Add(t, "language-count-ffff-each-kind-none-preferred", spoilt([&](Bytes& b) {
+              Put16(b, rsrc + kLanguageDirectory + 12, 0xFFFF);
+              Put16(b, rsrc + kLanguageDirectory + 14, 0xFFFF);
+              Prefer(b, {0x0407, 0x040C, 0x0410, 0x0411, 0x0412, 0x0413, 0x0414});
+            }));
+  seeds.Add(t, "type-directory-points-to-itself", spoilt([&](Bytes& b) { Put32(b, rsrc + 20, 0x80000000u); }));
+  // The root holds the type, the name and the language entry, the first two
+  // pointing back at the root.
+  seeds.Add(t, "one-directory-at-every-level", spoilt([&](Bytes& b) {
+              const uint32_t data = static_cast<uint32_t>(dataEntry - rsrc);
+              Put16(b, rsrc + 14, 3);
+              const uint32_t entries[] = {1, 0x80000000u, 16, 0x80000000u, 0x0409, data};
+              for (size_t i = 0; i < 6; ++i) Put32(b, rsrc + 16 + 4 * i, entries[i]);
+            }));
+  // More than a version block's 16-bit length can hold.
+  seeds.Add(t, "block-claims-11000-bytes", spoilt([](Bytes& b) { ClaimBlockSize(b, 0x11000); }));
+}
+
 }  // namespace
 }  // namespace fuzz
 }  // namespace kiv
@@ -345,5 +421,6 @@ int main(int argc, char** argv) {
   kiv::fuzz::SettingsSeeds(seeds);
   kiv::fuzz::HistorySeeds(seeds);
   kiv::fuzz::UseKivSeeds(seeds);
+  kiv::fuzz::VersionResourceSeeds(seeds);
   return seeds.Failed() ? 1 : 0;
 }

@@ -10,7 +10,10 @@
 #
 #   scripts/bench.sh [kiv-bench.exe arguments]   e.g. --rounds=3
 #
-# KIV_BUILD_ROOT picks the build root (default build/bench). Exits non-zero
+# KIV_BUILD_ROOT picks the build root (default build/bench).
+# KIV_BENCH_LOAD_COMPARE may name another build of kivclient.dll (a Linux
+# path), whose LoadLibraryW + FreeLibrary is timed beside ours
+# (us.load_unload_before, ratio.load_unload_after_vs_before). Exits non-zero
 # when the build or any benchmark case fails; a missed goal is a figure, not
 # a failure.
 set -uo pipefail
@@ -49,9 +52,14 @@ load_before=$(cut -d' ' -f1-3 /proc/loadavg)
 
 trap kiv_stop_wine EXIT
 kiv_start_wine || exit 1
-kiv_log "kiv-bench.exe $*"
+compare=()
+if [ -n "${KIV_BENCH_LOAD_COMPARE:-}" ]; then
+  [ -f "$KIV_BENCH_LOAD_COMPARE" ] || { echo "KIV_BENCH_LOAD_COMPARE: no file $KIV_BENCH_LOAD_COMPARE" >&2; exit 1; }
+  compare=(--load-compare="Z:$(realpath "$KIV_BENCH_LOAD_COMPARE")")
+fi
+kiv_log "kiv-bench.exe ${compare[*]} $*"
 started=$(date +%s)
-wine "$KIV_WIN_BUILD/bin/kiv-bench.exe" --out="Z:$results" --native-samples="Z:$results/futex.samples" "$@" \
+wine "$KIV_WIN_BUILD/bin/kiv-bench.exe" --out="Z:$results" --native-samples="Z:$results/futex.samples" "${compare[@]}" "$@" \
   >"$results/bench.out" 2>"$results/bench.err"
 bench_status=$?
 elapsed=$(( $(date +%s) - started ))
@@ -113,7 +121,7 @@ machine="$results/machine.md"
   echo "- Wine: $(wine --version), one persistent wineserver for the benchmark's own prefix"
   echo "- Compiler: $(i686-w64-mingw32-g++-posix --version | head -1), build type $build_type, static runtime"
   echo "- Load average (1, 5, 15 min) before: $load_before; after: $load_after. The machine is shared: other work ran meanwhile."
-  echo "- Run: $(date -u '+%Y-%m-%d %H:%M UTC'), $elapsed s, source $(git -C "$KIV_ROOT" rev-parse --short HEAD 2>/dev/null || echo unknown)$(git -C "$KIV_ROOT" diff --quiet 2>/dev/null || echo ' with local changes'), arguments: ${*:-(defaults)}"
+  echo "- Run: $(date -u '+%Y-%m-%d %H:%M UTC'), $elapsed s, source $(git -C "$KIV_ROOT" rev-parse --short HEAD 2>/dev/null || echo unknown)$(git -C "$KIV_ROOT" diff --quiet 2>/dev/null || echo ' with local changes'), arguments: ${*:-(defaults)}${KIV_BENCH_LOAD_COMPARE:+, library compared in the load case: $KIV_BENCH_LOAD_COMPARE}"
 } >"$machine"
 
 kiv_log "docs/performance.md"

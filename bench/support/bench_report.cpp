@@ -148,12 +148,17 @@ std::vector<Figure> ComputeFigures(const BenchResults& results) {
   if (has("decide.none")) add("ms.decide_no_history", get("decide.none").samples.Percentile(50) / 1000);
   if (has("decide.full") && has("decide.none"))
     add("ratio.decide_full_vs_none", MedianRatio(get("decide.full").roundMedians, get("decide.none").roundMedians));
+  if (has("load.current")) add("us.load_unload", get("load.current").samples.Percentile(50));
+  if (has("load.compared")) add("us.load_unload_before", get("load.compared").samples.Percentile(50));
+  if (has("load.current") && has("load.compared"))
+    add("ratio.load_unload_after_vs_before",
+        MedianRatio(get("load.current").roundMedians, get("load.compared").roundMedians));
   return figures;
 }
 
 std::vector<GoalCheck> CheckGoals(const std::vector<Figure>& figures) {
   std::vector<GoalCheck> goals = {
-      {"library call at most 1.05 times the bare protocol (median)", "ratio.call_vs_bare", 1.05, true, false},
+      {"library call at most 0.88 times the bare protocol (median)", "ratio.call_vs_bare", 0.88, true, false},
       {"library call faster than the named pipe (median)", "ratio.call_vs_pipe", 1.0, true, true},
       {"4 threads: total throughput at least 0.9 times one caller", "ratio.contention4_vs_single", 0.9, false, false},
       {"16 threads: total throughput at least 0.9 times one caller", "ratio.contention16_vs_single", 0.9, false,
@@ -232,7 +237,7 @@ std::string FormatTables(const BenchResults& results) {
   text += "| Case | p50 | p50 of each round | p99 | max | samples |\n|---|---:|---:|---:|---:|---:|\n";
   for (const char* key :
        {"init.first", "init.first_call", "init.nested", "init.nested_call", "init.cold", "init.cold_after_ready",
-        "decide.full", "decide.none"})
+        "decide.full", "decide.none", "load.current", "load.compared"})
     row(key, none);
 
   if (!results.notes.empty()) {

@@ -13,7 +13,7 @@
 // pipe.write_read, threads.1, threads.4, threads.16, procs.4x4,
 // bare_threads.1, bare_threads.16, init.first, init.first_call,
 // init.nested, init.nested_call, init.cold, init.cold_after_ready,
-// decide.full, decide.none, native.futex.
+// decide.full, decide.none, load.current, load.compared, native.futex.
 
 #include <map>
 #include <string>

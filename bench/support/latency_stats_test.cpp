@@ -93,6 +93,22 @@ TEST(BenchReportTest, RatiosAreMediansOfPerRoundRatios) {
   EXPECT_DOUBLE_EQ(FigureValue(figures, "ratio.contention16_thread_share_min"), 0.5);
 }
 
+TEST(BenchReportTest, LoadFiguresCompareOnlyWhenAnotherLibraryRan) {
+  BenchResults ours;
+  for (double p50 : {300.0, 900.0, 330.0}) ours.Case("load.current", "ours").AddRound(SamplesOf({p50}));
+  const std::vector<Figure> alone = ComputeFigures(ours);
+  EXPECT_DOUBLE_EQ(FigureValue(alone, "us.load_unload"), 330.0);
+  for (const Figure& f : alone) EXPECT_EQ(f.key.find("before"), std::string::npos) << f.key;
+
+  // After over before, round by round: 0.5, 0.6 and 0.6 (the pooled
+  // medians would give 0.55).
+  BenchResults both = ours;
+  for (double p50 : {600.0, 1500.0, 550.0}) both.Case("load.compared", "before").AddRound(SamplesOf({p50}));
+  const std::vector<Figure> figures = ComputeFigures(both);
+  EXPECT_DOUBLE_EQ(FigureValue(figures, "us.load_unload_before"), 600.0);
+  EXPECT_NEAR(FigureValue(figures, "ratio.load_unload_after_vs_before"), 0.6, 1e-12);
+}
+
 TEST(BenchReportTest, GoalsHonourTheirLimitsAndDirections) {
   struct Case {
     const char* name;
@@ -101,8 +117,8 @@ TEST(BenchReportTest, GoalsHonourTheirLimitsAndDirections) {
     bool met;
   };
   const Case cases[] = {
-      {"at most: on the limit", "ratio.call_vs_bare", 1.05, true},
-      {"at most: above", "ratio.call_vs_bare", 1.06, false},
+      {"at most: on the limit", "ratio.call_vs_bare", 0.88, true},
+      {"at most: above", "ratio.call_vs_bare", 0.89, false},
       {"faster than: on the limit misses", "ratio.call_vs_pipe", 1.0, false},
       {"at least: on the limit", "ratio.contention16_vs_single", 0.9, true},
       {"at least: below", "ratio.contention16_vs_single", 0.89, false},

@@ -73,28 +73,40 @@ class ImageReader {
   std::vector<uint8_t> sections_;
 };
 
-// The entry for id of the resource directory at rva whose kind
-// (subdirectory or data) is wanted; with any id, the first entry of that
-// kind, named or not. Its target is relative to the resource root.
-bool FindEntry(const ImageReader& image, uint32_t rva, bool anyId, uint16_t id, bool subdirectory,
-               uint32_t& target) {
-  uint8_t header[16];
-  if (!image.ReadRva(rva, sizeof header, header)) return false;
-  const uint32_t named = Load16(header + 12);
-  const uint32_t count = named + Load16(header + 14);
-  for (uint32_t i = anyId ? 0 : named; i < count; ++i) {
-    uint8_t entry[8];
-    if (!image.ReadRva(rva + 16 + i * 8, sizeof entry, entry)) return false;
-    const uint32_t name = Load32(entry);
-    const uint32_t to = Load32(entry + 4);
-    if (((to & kSubdirectoryBit) != 0) != subdirectory) continue;
-    if (anyId || ((name & kSubdirectoryBit) == 0 && (name & 0xFFFF) == id)) {
-      target = to & ~kSubdirectoryBit;
-      return true;
-    }
+// One resource directory with all its entries, read at once: a directory
+// may declare 131,070 entries, the language directory is searched once per
+// preferred language, and each read walks the section table. Entries that do
+// not all lie in one section's raw data make the directory missing.
+class ResourceDirectory {
+ public:
+  bool Read(const ImageReader& image, uint32_t rva) {
+    uint8_t header[16];
+    if (!image.ReadRva(rva, sizeof header, header)) return false;
+    named_ = Load16(header + 12);
+    entries_.resize((named_ + Load16(header + 14)) * size_t{8});
+    return entries_.empty() || image.ReadRva(rva + 16, static_cast<uint32_t>(entries_.size()), entries_.data());
   }
-  return false;
-}
+
+  // The entry for id whose kind (subdirectory or data) is wanted; with any
+  // id, the first entry of that kind, named or not. Its target is relative
+  // to the resource root.
+  bool Find(bool anyId, uint16_t id, bool subdirectory, uint32_t& target) const {
+    for (size_t at = anyId ? 0 : named_ * size_t{8}; at < entries_.size(); at += 8) {
+      const uint32_t name = Load32(&entries_[at]);
+      const uint32_t to = Load32(&entries_[at + 4]);
+      if (((to & kSubdirectoryBit) != 0) != subdirectory) continue;
+      if (anyId || ((name & kSubdirectoryBit) == 0 && (name & 0xFFFF) == id)) {
+        target = to & ~kSubdirectoryBit;
+        return true;
+      }
+    }
+    return false;
+  }
+
+ private:
+  uint32_t named_ = 0;
+  std::vector<uint8_t> entries_;
+};
 
 // The version block's root value, as the system's query of "\" finds it:
 // after the key (wide in a 32-bit block, 8-bit in a 16-bit one, whose key
@@ -134,16 +146,18 @@ bool FindFixedFileVersion(const FileBytesAt& readAt, const uint16_t* preferredLa
   uint32_t root = 0;
   uint32_t names = 0;
   uint32_t languages = 0;
-  if (!image.ReadHeaders(root) || !FindEntry(image, root, false, kVersionType, true, names) ||
-      !FindEntry(image, root + names, false, kVersionName, true, languages)) {
+  ResourceDirectory directory;
+  if (!image.ReadHeaders(root) || !directory.Read(image, root) ||
+      !directory.Find(false, kVersionType, true, names) || !directory.Read(image, root + names) ||
+      !directory.Find(false, kVersionName, true, languages) || !directory.Read(image, root + languages)) {
     return false;
   }
   uint32_t chosen = 0;
   bool found = false;
   for (size_t i = 0; i < languageCount && !found; ++i) {
-    found = FindEntry(image, root + languages, false, preferredLanguages[i], false, chosen);
+    found = directory.Find(false, preferredLanguages[i], false, chosen);
   }
-  if (!found && !FindEntry(image, root + languages, true, 0, false, chosen)) return false;
+  if (!found && !directory.Find(true, 0, false, chosen)) return false;
 
   uint8_t data[16];
   if (!image.ReadRva(root + chosen, sizeof data, data)) return false;

@@ -29,6 +29,19 @@ std::string Found(const Bytes& image, const std::vector<uint16_t>& preferred = {
          std::to_string(version.parts[2]) + "." + std::to_string(version.parts[3]);
 }
 
+// The reads of the file that a decode of image asks for.
+size_t ReadsOf(const Bytes& image, const std::vector<uint16_t>& preferred) {
+  size_t reads = 0;
+  const FileBytesAt reader = ReaderOf(image);
+  const FileBytesAt counting = [&](uint32_t offset, uint32_t size, uint8_t* out) {
+    ++reads;
+    return reader(offset, size, out);
+  };
+  FixedFileVersion version;
+  FindFixedFileVersion(counting, preferred.data(), preferred.size(), version);
+  return reads;
+}
+
 TEST(FindFixedFileVersion, ReadsTheFileVersionOfEveryImageAndBlockForm) {
   struct Case {
     const char* name;
@@ -53,6 +66,18 @@ TEST(FindFixedFileVersion, ReadsABlockThatClaimsMoreThanItsOwnLengthCanHold) {
   Bytes image = BuildImage(ImageSpec());
   ClaimBlockSize(image, 0x11000);
   EXPECT_EQ(Found(image), "1.2.3.4");
+}
+
+TEST(FindFixedFileVersion, ReadsEachDirectoryOnceHoweverManyEntriesItDeclares) {
+  // The language directory is searched once per preferred language: a read
+  // per entry would make 65,535 languages, none of them preferred, cost
+  // seven reads per entry, each a walk of the section table.
+  const std::vector<uint16_t> preferred = {0x0407, 0x040C, 0x0410, 0x0411, 0x0412, 0x0413, 0x0414};
+  const Bytes plain = BuildImage(ImageSpec());
+  Bytes crowded = plain;
+  DeclareEveryLanguageEntry(crowded);
+  EXPECT_EQ(Found(crowded, preferred), "1.2.3.4");
+  EXPECT_EQ(ReadsOf(crowded, preferred), ReadsOf(plain, preferred));
 }
 
 TEST(FindFixedFileVersion, TakesTheFirstPreferredLanguagePresentElseTheFirstListed) {

@@ -126,14 +126,27 @@ inline Bytes BuildImage(const ImageSpec& spec) {
   return image;
 }
 
-// Lets the block of a one-language 32-bit image claim claimed bytes, and
-// grows the section's raw data and the file to hold them all.
-inline void ClaimBlockSize(Bytes& image, uint32_t claimed) {
-  Put32(image, kOnlyDataEntry + 4, claimed);
-  const uint32_t rawSize = Get32(image, kOnlyDataEntry) - kSectionRva + claimed;
+// Grows the raw data of the section of a 32-bit image, and the file with
+// it, to rawSize bytes; the bytes added are zeros.
+inline void GrowSection(Bytes& image, uint32_t rawSize) {
   Put32(image, SectionHeaderAt(0x10b) + 8, rawSize);
   Put32(image, SectionHeaderAt(0x10b) + 16, rawSize);
   image.resize(kSectionOffset + rawSize);
+}
+
+// Lets the block of a one-language 32-bit image claim claimed bytes, all in
+// the section.
+inline void ClaimBlockSize(Bytes& image, uint32_t claimed) {
+  Put32(image, kOnlyDataEntry + 4, claimed);
+  GrowSection(image, Get32(image, kOnlyDataEntry) - kSectionRva + claimed);
+}
+
+// Lets the language directory of a one-language 32-bit image declare 65,535
+// id entries, all in the section: the built one, the bytes after it, then
+// zeros, which read as data entries for language 0.
+inline void DeclareEveryLanguageEntry(Bytes& image) {
+  Put16(image, kSectionOffset + kLanguageDirectory + 14, 0xFFFF);
+  GrowSection(image, kLanguageDirectory + 16 + 0xFFFF * 8);
 }
 
 }  // namespace kiv::test
