@@ -2,8 +2,12 @@
 # and builds against it:
 #
 #   bin/                       kivclient.dll, KivPlatform.exe, kivctl.exe
-#   lib/                       libkivclient.dll.a (import library), kivclient.def
+#   lib/                       kivclient.lib (import library for MSVC-ABI
+#                              linkers: MSVC, clang-cl, lld-link),
+#                              libkivclient.dll.a (import library for MinGW),
+#                              kivclient.def
 #   lib/cmake/KivClient/       KivClientConfig.cmake, KivClientConfigVersion.cmake
+#   lib/pkgconfig/             kivclient.pc (for MinGW builds using pkg-config)
 #   include/                   kivclient.h
 #   share/doc/kivclient/       README.md and docs/*.md
 #
@@ -30,6 +34,8 @@ if(TARGET kivclient)
   # Written by src/api from its export list.
   get_target_property(kiv_client_def kivclient KIV_DEF_FILE)
   install(FILES ${kiv_client_def} DESTINATION lib)
+  get_target_property(kiv_msvc_import_library kivclient KIV_MSVC_IMPORT_LIBRARY)
+  install(FILES ${kiv_msvc_import_library} DESTINATION lib)
 else()
   message(WARNING "KivPackaging: no target kivclient; the package lacks the library")
 endif()
@@ -78,3 +84,7 @@ install(FILES
   ${CMAKE_BINARY_DIR}/packaging/KivClientConfig.cmake
   ${CMAKE_BINARY_DIR}/packaging/KivClientConfigVersion.cmake
   DESTINATION ${KIV_INSTALL_CONFIG_DIR})
+
+# kivclient.pc, for MinGW builds that use pkg-config.
+configure_file(${CMAKE_CURRENT_LIST_DIR}/packaging/kivclient.pc.in ${CMAKE_BINARY_DIR}/packaging/kivclient.pc @ONLY)
+install(FILES ${CMAKE_BINARY_DIR}/packaging/kivclient.pc DESTINATION lib/pkgconfig)

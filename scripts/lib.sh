@@ -27,6 +27,12 @@ kiv_install_deps() {
   command -v wine >/dev/null || missing+=(wine wine64)
   dpkg -s wine32:i386 >/dev/null 2>&1 || missing+=(wine32:i386)
   command -v clang++ >/dev/null || missing+=(clang)
+  # clang-cl and lld-link build the MSVC-ABI consumers of the tests;
+  # llvm-dlltool writes the MSVC-format import library lib/kivclient.lib.
+  ls /usr/lib/llvm-*/bin/clang-cl >/dev/null 2>&1 || missing+=(clang-tools)
+  command -v lld-link >/dev/null || missing+=(lld)
+  command -v llvm-dlltool >/dev/null || missing+=(llvm)
+  command -v pkg-config >/dev/null || missing+=(pkg-config)
   ls /usr/lib/llvm-*/lib/clang/*/lib/linux/libclang_rt.asan-x86_64.a >/dev/null 2>&1 || missing+=(libclang-rt-dev)
   ls /usr/lib/llvm-*/lib/clang/*/lib/linux/libclang_rt.fuzzer-x86_64.a >/dev/null 2>&1 || missing+=(libclang-rt-dev)
   [ -d /usr/src/googletest ] || missing+=(googletest)
