@@ -63,8 +63,8 @@ endif()
 
 # The kernel32.lib an MSVC-ABI program links where no Windows SDK is.
 if(KIV_MSVC_TARGET)
-  # ccache (4.7) takes clang-cl's /Fo<file> for no output option and writes
-  # the object beside the source under another name.
+  # ccache 4.7 misreads clang-cl's /Fo<file>: it writes <source>.o into the
+  # working folder and the build finds no object.
   unset(ENV{CMAKE_C_COMPILER_LAUNCHER})
   unset(ENV{CMAKE_CXX_COMPILER_LAUNCHER})
   if(NOT EXISTS "${KIV_LLVM_DLLTOOL}")
