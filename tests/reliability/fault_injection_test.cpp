@@ -1,9 +1,10 @@
 // Faults of the peers, end to end through the shipped kivclient.dll (1,000 ms
 // answer slice) and the reference platform: answers that break the
 // protocol, a client process that dies holding the call lock, a platform
-// that is slow but alive, and one restarted from outside while a call
-// waits (through the test library, for a longer answer slice). Each case
-// has a folder of its own, so its platform and call lock are its own.
+// that is slow but alive, one killed while a call waits (through the test
+// library, for a shorter answer slice) and one restarted from outside while
+// a call waits (through the test library, for a longer answer slice). Each
+// case has a folder of its own, so its platform and call lock are its own.
 
 #include <gtest/gtest.h>
 #include <windows.h>

@@ -41,7 +41,7 @@ struct ImageSpec {
   bool narrowBlock = false;
   std::vector<Language> languages = {{0x0409, {1, 2, 3, 4}}};
   // Types named by a string, which a directory lists before every type
-  // numbered by an id; each leads to an empty directory of its own.
+  // numbered by an id; all of them lead to one empty directory.
   uint16_t namedTypes = 0;
 };
 
