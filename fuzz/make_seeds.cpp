@@ -405,6 +405,11 @@ void VersionResourceSeeds(SeedWriter& seeds) {
             }));
   // More than a version block's 16-bit length can hold.
   seeds.Add(t, "block-claims-11000-bytes", spoilt([](Bytes& b) { ClaimBlockSize(b, 0x11000); }));
+  ImageSpec namedTypes;
+  namedTypes.namedTypes = 2;
+  seeds.Add(t, "named-types-before-version", BuildImage(namedTypes));
+  // The data entry starts in the section and ends in the file after it.
+  seeds.Add(t, "data-entry-past-section", spoilt([](Bytes& b) { StraddleSectionEnd(b, 8); }));
 }
 
 }  // namespace

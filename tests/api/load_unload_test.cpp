@@ -1,18 +1,23 @@
 // An application that loads the library for every use and unloads it
 // afterwards: each load and unload must give back every handle and
-// thread-local storage index it took.
+// thread-local storage index it took, and every load must let threads that
+// race into it through.
 
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <iostream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "kivclient.h"
 #include "support/loaded_client.h"
+#include "support/start_gate.h"
 
 namespace kiv::test {
 namespace {
@@ -75,6 +80,56 @@ TEST(LoadUnload, ACycleWithASessionLeavesNoHandleBehind) {
     std::cout << name << ": " << kCycles << " cycles, handles " << before << " -> " << after << ", " << perCycle
               << " us per cycle\n";
   }
+}
+
+// Each load starts the once-only initialisations of the library's runtimes
+// afresh (the thread-local storage of the exception runtime, and in 32-bit
+// code the unwinder's tables), and the first exception a thread meets inside
+// the library runs them. Sixteen threads race into them on every load: their
+// allocations fail, so each ClientInit throws inside and must return its
+// code. A wait that never ends inside them ends the program, failing,
+// instead of the suite.
+TEST(LoadUnload, ThreadsRacingIntoTheFirstThrowOfEveryLoadAllReturn) {
+  constexpr int kCycles = 40;
+  constexpr int kThreads = 16;
+  constexpr auto kCycleLimit = std::chrono::seconds(30);
+  LoadedClient app({L"kivclient_testhooks.dll", L"idle-exit-ms=never"});
+  for (int cycle = 0; cycle < kCycles; ++cycle) {
+    SCOPED_TRACE("cycle " + std::to_string(cycle));
+    ASSERT_NO_FATAL_FAILURE(app.Load());
+    app.FailAllocationsAfter(0);
+    StartGate gate;
+    std::atomic<int> returned{0};
+    std::vector<KIVRESULT> results(kThreads, CLIENT_S_OK);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+      threads.emplace_back([&, t] {
+        gate.Wait();
+        results[static_cast<size_t>(t)] = app.api.ClientInit();
+        returned.fetch_add(1);
+      });
+    }
+    gate.Open();
+    const auto deadline = std::chrono::steady_clock::now() + kCycleLimit;
+    while (returned.load() < kThreads) {
+      if (std::chrono::steady_clock::now() >= deadline) {
+        std::cerr << "FAILED: cycle " << cycle << ": " << kThreads - returned.load() << " of " << kThreads
+                  << " ClientInit calls still running after " << kCycleLimit.count() << " s\n"
+                  << std::flush;
+        std::_Exit(3);
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    for (std::thread& thread : threads) thread.join();
+    app.FailAllocationsAfter(-1);
+    for (int t = 0; t < kThreads; ++t) {
+      EXPECT_EQ(results[static_cast<size_t>(t)], CLIENT_E_NOT_INITIALIZED) << "thread " << t;
+      EXPECT_EQ(app.api.ClientUninit(), CLIENT_S_OK);
+    }
+    app.Unload();
+    if (HasFailure()) break;
+  }
+  EXPECT_EQ(app.Starts(), 0u) << "no session was built, so nothing may have been started";
 }
 
 }  // namespace

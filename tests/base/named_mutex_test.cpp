@@ -201,6 +201,36 @@ TEST(NamedMutexTest, MutexAbandonedByItsProcessIsGrantedToTheNextLock) {
   EXPECT_FALSE(HeldElsewhere(mutex.handle()));
 }
 
+// The access the handle was granted, as the kernel reports it; 0 when it
+// cannot be asked.
+ACCESS_MASK GrantedAccess(HANDLE handle) {
+  struct ObjectBasicInformation {
+    ULONG attributes;
+    ACCESS_MASK grantedAccess;
+    ULONG handleCount;
+    ULONG pointerCount;
+    ULONG reserved[10];
+  };
+  using NtQueryObjectFn = LONG(NTAPI*)(HANDLE, int infoClass, void*, ULONG, ULONG*);
+  static const auto query = reinterpret_cast<NtQueryObjectFn>(
+      reinterpret_cast<void*>(::GetProcAddress(::GetModuleHandleW(L"ntdll.dll"), "NtQueryObject")));
+  ObjectBasicInformation info{};
+  if (query == nullptr || query(handle, 0, &info, sizeof info, nullptr) < 0) return 0;
+  return info.grantedAccess;
+}
+
+// Windows refuses ReleaseMutex on a handle without MUTEX_MODIFY_STATE (Wine
+// lets it pass, so the lock and unlock below cannot show it): the opened
+// handle must carry exactly what Lock and Unlock need.
+TEST(NamedMutexTest, OpenedMutexCarriesTheRightsToWaitAndRelease) {
+  const std::wstring name = UniqueName(L"mutex");
+  NamedMutex created(NamedMutex::CREATE, name.c_str());
+  NamedMutex opened(NamedMutex::OPEN_ONLY, name.c_str());
+  ASSERT_NE(opened.handle(), nullptr);
+  ASSERT_NE(GrantedAccess(created.handle()), 0u) << "the kernel reports no granted access";
+  EXPECT_EQ(GrantedAccess(opened.handle()), static_cast<ACCESS_MASK>(SYNCHRONIZE | MUTEX_MODIFY_STATE));
+}
+
 TEST(NamedMutexTest, OpenOnlyFindsExistingMutexesOnly) {
   const std::wstring name = UniqueName(L"mutex");
   NamedMutex unknown(NamedMutex::OPEN_ONLY, name.c_str());

@@ -24,6 +24,10 @@ TEST(PathFormTest, FullyQualifiedMeansADriveRootOrAServerAndShare) {
       {"UNC path with slashes", L"//server/share/KivPlatform.exe", true},
       {"long-path prefix before a drive path", L"\\\\?\\C:\\Kiv\\KivPlatform.exe", true},
       {"long-path prefix before a UNC path", L"\\\\?\\UNC\\server\\share\\KivPlatform.exe", true},
+      {"long-path prefix before a short UNC path", L"\\\\?\\UNC\\srv\\share\\x.exe", true},
+      {"long-path prefix before a UNC path without share", L"\\\\?\\UNC\\srv\\x.exe", false},
+      {"long-path prefix before a UNC server alone", L"\\\\?\\UNC\\srv\\", false},
+      {"long-path UNC prefix alone", L"\\\\?\\UNC\\", false},
       {"bare file name", L"KivPlatform.exe", false},
       {"relative folder", L"Kiv\\KivPlatform.exe", false},
       {"dot folder", L".\\KivPlatform.exe", false},
@@ -84,6 +88,7 @@ TEST(PathFormTest, StripsOnlyTheLongPathPrefix) {
   const Case cases[] = {
       {"drive path", L"\\\\?\\C:\\Kiv\\KivPlatform.exe", L"C:\\Kiv\\KivPlatform.exe"},
       {"UNC path", L"\\\\?\\UNC\\server\\share\\KivPlatform.exe", L"\\\\server\\share\\KivPlatform.exe"},
+      {"short UNC path", L"\\\\?\\UNC\\srv\\share\\x.exe", L"\\\\srv\\share\\x.exe"},
       {"no prefix", L"C:\\Kiv\\KivPlatform.exe", L"C:\\Kiv\\KivPlatform.exe"},
       {"device path stays", L"\\\\.\\C:\\KivPlatform.exe", L"\\\\.\\C:\\KivPlatform.exe"},
       {"UNC path without prefix stays", L"\\\\server\\share\\x", L"\\\\server\\share\\x"},

@@ -1,6 +1,7 @@
 #include "packages/install_history_file.h"
 
 #include <gtest/gtest.h>
+#include <windows.h>
 
 #include <filesystem>
 #include <string>
@@ -28,6 +29,17 @@ std::string AsWritten(const std::filesystem::path& path) {
 }
 
 std::wstring Key(const std::filesystem::path& path) { return NormalizePath(path.wstring()); }
+
+// The spelling of an existing path that the system gives back, short (8.3)
+// or long; empty when the call fails.
+template <typename PathCall>
+std::wstring Respelt(const std::wstring& path, PathCall call) {
+  std::vector<wchar_t> buffer(32768);
+  const DWORD length = call(path.c_str(), buffer.data(), static_cast<DWORD>(buffer.size()));
+  return length == 0 || length >= buffer.size() ? std::wstring() : std::wstring(buffer.data(), length);
+}
+std::wstring ShortPath(const std::wstring& path) { return Respelt(path, ::GetShortPathNameW); }
+std::wstring LongPath(const std::wstring& path) { return Respelt(path, ::GetLongPathNameW); }
 
 TEST(ReadKivInfoFileTest, ReadsRecordsAgainstTheRealFileSystem) {
   test::ScratchDir scratch("kiv-history");
@@ -58,6 +70,40 @@ TEST(ReadKivInfoFileTest, ReadsRecordsAgainstTheRealFileSystem) {
   EXPECT_EQ(info.desVersion, L"2.0");
   EXPECT_EQ(info.ownedModuleFlag, 0x5u);
   EXPECT_EQ(info.srcPaths, (std::set<std::wstring>{Key(source)})) << "missing and directory sources are left out";
+}
+
+// A path recorded in 8.3 short names is expanded before anything is
+// compared or kept: its key, the destination the platform is started by and
+// its sources are the long forms, the ones every other spelling of those
+// files gives. Both readers, the full one and the one of the lazy
+// selection, see to it.
+TEST(ReadKivInfoFileTest, ShortNamesAreExpandedBeforeTheyAreKeyedOrKept) {
+  test::ScratchDir scratch("kiv-history");
+  const std::wstring exe =
+      LongPath(scratch.WriteFile(L"Installed Package\\KivPlatform.exe", "exe").wstring());
+  const std::wstring source = LongPath(scratch.WriteFile(L"Setup Media Folder\\KivPlatform.exe", "exe").wstring());
+  const std::wstring shortExe = ShortPath(exe);
+  const std::wstring shortSource = ShortPath(source);
+  ASSERT_NE(shortExe.find(L'~'), std::wstring::npos) << "the system made no short name: " << shortExe;
+  ASSERT_NE(shortSource.find(L'~'), std::wstring::npos) << "the system made no short name: " << shortSource;
+  const std::wstring historyPath =
+      scratch
+          .WriteFile(L"KivInstallHistory.dat",
+                     AsText(EncodeInstallHistory({{WideToAnsi(shortExe), "2.0", 0x3, {WideToAnsi(shortSource)}}})))
+          .wstring();
+
+  KivInfoMap kivMap;
+  ReadKivInfoFile(kivMap, historyPath);
+  ASSERT_EQ(kivMap.size(), 1u);
+  EXPECT_EQ(kivMap.begin()->first, Key(exe));
+  EXPECT_EQ(kivMap.begin()->second.dstPath, exe);
+  EXPECT_EQ(kivMap.begin()->second.srcPaths, (std::set<std::wstring>{Key(source)}));
+
+  const std::vector<PendingKivInfo> pending = ReadPendingKivInfo(historyPath);
+  ASSERT_EQ(pending.size(), 1u);
+  EXPECT_EQ(pending[0].key, Key(exe));
+  EXPECT_EQ(pending[0].info.dstPath, exe);
+  EXPECT_EQ(pending[0].info.desVersion, L"2.0");
 }
 
 // The history file's own path is opened as UTF-16, so a folder whose name

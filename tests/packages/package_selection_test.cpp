@@ -26,6 +26,13 @@ namespace fs = std::filesystem;
 
 const std::wstring kUntouched = L"untouched";
 
+// The 8.3 short spelling of an existing path; empty when the call fails.
+std::wstring ShortPath(const std::wstring& path) {
+  std::vector<wchar_t> buffer(32768);
+  const DWORD length = ::GetShortPathNameW(path.c_str(), buffer.data(), static_cast<DWORD>(buffer.size()));
+  return length == 0 || length >= buffer.size() ? std::wstring() : std::wstring(buffer.data(), length);
+}
+
 std::wstring Widen(const std::string& ascii) { return std::wstring(ascii.begin(), ascii.end()); }
 
 // History texts are ANSI; the scratch folder is ASCII under Wine, and the
@@ -146,26 +153,34 @@ TEST(SelectInstalledPlatform, ChoosesFromInstalledPackagesOnDisk) {
     }
     if (c.writeHistory) layout.WriteHistory(records);
 
-    std::wstring platformPath = kUntouched;
-    bool selected = false;
-    if (c.deleteAfterRead.empty()) {
-      selected = SelectInstalledPlatformFor(layout.ModulePath(), layout.HistoryPath(), platformPath);
-    } else {
-      KivInfoMap kivMap;
+    KivInfoMap kivMap;
+    if (!c.deleteAfterRead.empty()) {
       ReadKivInfoFile(kivMap, layout.HistoryPath());
       ASSERT_EQ(kivMap.size(), c.packages.size()) << "every package is read while it exists";
       for (const auto& name : c.deleteAfterRead) {
         ASSERT_TRUE(fs::remove(name == "app" ? layout.BesideExe() : layout.PackageExe(name)));
       }
-      selected = SelectInstalledPlatformFromMap(kivMap, layout.ModulePath(), platformPath);
     }
 
-    if (c.expected == nullptr) {
-      EXPECT_FALSE(selected);
-      EXPECT_EQ(platformPath, kUntouched);
-    } else {
-      EXPECT_TRUE(selected);
-      EXPECT_EQ(platformPath, layout.PackageExe(c.expected));
+    // Untraced and traced: a trace makes the selection read every record,
+    // and must not change what it chooses.
+    for (const bool traced : {false, true}) {
+      SCOPED_TRACE(traced ? "traced" : "untraced");
+      SelectionTrace trace;
+      SelectionTrace* const traceOrNone = traced ? &trace : nullptr;
+      std::wstring platformPath = kUntouched;
+      const bool selected =
+          c.deleteAfterRead.empty()
+              ? SelectInstalledPlatformFor(layout.ModulePath(), layout.HistoryPath(), platformPath, traceOrNone)
+              : SelectInstalledPlatformFromMap(kivMap, layout.ModulePath(), platformPath, traceOrNone);
+
+      if (c.expected == nullptr) {
+        EXPECT_FALSE(selected);
+        EXPECT_EQ(platformPath, kUntouched);
+      } else {
+        EXPECT_TRUE(selected);
+        EXPECT_EQ(platformPath, layout.PackageExe(c.expected));
+      }
     }
   }
 }
@@ -174,11 +189,18 @@ TEST(SelectInstalledPlatform, ChoosesFromInstalledPackagesOnDisk) {
 // looks up only the executables its choice reaches; it must choose what the
 // map of every existing record (the traced selection) gives.
 TEST(SelectInstalledPlatform, LooksUpOnlyWhatTheChoiceReachesAndChoosesAsTheFullRead) {
+  // How a record spells its package's executable; each spelling names the
+  // same file, so gives the same key.
+  enum Spelling {
+    kPlain,
+    kSlashes,  // '/' in place of each backslash
+    kShort,    // the 8.3 short names the system made
+  };
   struct Record {
     std::string name;
     std::string version;
     uint32_t mask;
-    bool slashes;  // the same executable spelt with '/', so the same key
+    Spelling spelling;
   };
   struct Case {
     const char* name;
@@ -186,14 +208,28 @@ TEST(SelectInstalledPlatform, LooksUpOnlyWhatTheChoiceReachesAndChoosesAsTheFull
     std::vector<Record> records;  // in history order
     const char* expected;
   };
+  const std::string longName = "Package Long Name";
   const Case cases[] = {
       {"the newest record's executable is missing: the next best", {"pkgA"},
-       {{"pkgA", "2.0.0.0", 0x1, false}, {"pkgB", "3.0.0.0", 0x1, false}}, "pkgA"},
+       {{"pkgA", "2.0.0.0", 0x1, kPlain}, {"pkgB", "3.0.0.0", 0x1, kPlain}}, "pkgA"},
       {"a later record of the same executable replaces a qualifying one", {"pkgA", "pkgB"},
-       {{"pkgA", "3.0.0.0", 0x1, false}, {"pkgA", "2.0.0.0", 0x0, true}, {"pkgB", "2.5.0.0", 0x1, false}}, "pkgB"},
+       {{"pkgA", "3.0.0.0", 0x1, kPlain}, {"pkgA", "2.0.0.0", 0x0, kSlashes}, {"pkgB", "2.5.0.0", 0x1, kPlain}},
+       "pkgB"},
+      {"a later record in short names replaces the long-spelled one", {longName, "pkgB"},
+       {{longName, "3.0.0.0", 0x1, kPlain}, {longName, "2.0.0.0", 0x0, kShort}, {"pkgB", "2.5.0.0", 0x1, kPlain}},
+       "pkgB"},
+      {"a record in short names is chosen by its long spelling", {longName, "pkgB"},
+       {{longName, "3.0.0.0", 0x1, kShort}, {"pkgB", "2.5.0.0", 0x1, kPlain}}, longName.c_str()},
       {"a replaced newer record does not keep a later key ahead of an equal first key", {"pkgA", "pkgB"},
-       {{"pkgB", "3.0.0.0", 0x1, false}, {"pkgB", "2.5.0.0", 0x1, true}, {"pkgA", "2.5.0.0", 0x1, false}}, "pkgA"},
-      {"nothing qualifies", {"pkgA"}, {{"pkgA", "3.0.0.0", 0x0, false}}, nullptr},
+       {{"pkgB", "3.0.0.0", 0x1, kPlain}, {"pkgB", "2.5.0.0", 0x1, kSlashes}, {"pkgA", "2.5.0.0", 0x1, kPlain}},
+       "pkgA"},
+      {"a later key that falls back to the best version does not displace the first key", {"pkgA", "pkgB"},
+       {{"pkgA", "3.0.0.0", 0x1, kPlain},
+        {"pkgB", "2.5.0.0", 0x1, kPlain},
+        {"pkgA", "2.0.0.0", 0x1, kSlashes},
+        {"pkgB", "2.0.0.0", 0x1, kSlashes}},
+       "pkgA"},
+      {"nothing qualifies", {"pkgA"}, {{"pkgA", "3.0.0.0", 0x0, kPlain}}, nullptr},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -203,9 +239,13 @@ TEST(SelectInstalledPlatform, LooksUpOnlyWhatTheChoiceReachesAndChoosesAsTheFull
     for (const std::string& name : c.installed) layout.InstallPackage(name, "2.0.0.0");
     std::vector<HistoryRecord> records;
     for (const Record& r : c.records) {
-      std::string path = Narrow(layout.PackageExe(r.name));
-      if (r.slashes) std::replace(path.begin(), path.end(), '\\', '/');
-      records.push_back({path, r.version, r.mask, {}});
+      std::wstring path = layout.PackageExe(r.name);
+      if (r.spelling == kSlashes) std::replace(path.begin(), path.end(), L'\\', L'/');
+      if (r.spelling == kShort) {
+        path = ShortPath(path);
+        ASSERT_NE(path.find(L'~'), std::wstring::npos) << "the system made no short name for " << r.name;
+      }
+      records.push_back({Narrow(path), r.version, r.mask, {}});
     }
     layout.WriteHistory(records);
 

@@ -90,6 +90,34 @@ TEST(FindFixedFileVersion, TakesTheFirstPreferredLanguagePresentElseTheFirstList
   EXPECT_EQ(Found(image, {}), "4.0.0.0");
 }
 
+// A directory lists its named entries first; the version type is found
+// among the numbered ones after them, whatever the named ones point to.
+TEST(FindFixedFileVersion, FindsTheVersionTypeAfterNamedTypes) {
+  for (uint16_t named : {1, 2, 5}) {
+    SCOPED_TRACE(std::to_string(named) + " named types");
+    ImageSpec spec;
+    spec.namedTypes = named;
+    EXPECT_EQ(Found(BuildImage(spec)), "1.2.3.4");
+  }
+}
+
+// The data entry itself, not only the block it names, must lie within one
+// section's raw data. The file goes on past the section here, so a read of
+// the file alone would succeed.
+TEST(FindFixedFileVersion, TakesADataEntryOnlyWhenItEndsWithinTheSection) {
+  struct Case {
+    uint32_t inside;
+    const char* found;
+  };
+  const Case cases[] = {{16, "1.2.3.4"}, {15, "none"}, {8, "none"}, {4, "none"}, {1, "none"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.inside) + " of the entry's 16 bytes in the section");
+    Bytes image = BuildImage(ImageSpec());
+    StraddleSectionEnd(image, c.inside);
+    EXPECT_EQ(Found(image), c.found);
+  }
+}
+
 TEST(FindFixedFileVersion, FindsNothingInBytesThatAreNoVersionedImage) {
   const Bytes good = BuildImage(ImageSpec());
   const size_t optional = kPeOffset + 24;

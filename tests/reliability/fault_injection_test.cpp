@@ -1,9 +1,10 @@
 // Faults of the peers, end to end through the shipped kivclient.dll (1,000 ms
 // answer slice) and the reference platform: answers that break the
 // protocol, a client process that dies holding the call lock, a platform
-// that is slow but alive, and one restarted from outside while a call
-// waits (through the test library, for a longer answer slice). Each case
-// has a folder of its own, so its platform and call lock are its own.
+// that is slow but alive, one killed while a call waits (through the test
+// library, for a shorter answer slice) and one restarted from outside while
+// a call waits (through the test library, for a longer answer slice). Each
+// case has a folder of its own, so its platform and call lock are its own.
 
 #include <gtest/gtest.h>
 #include <windows.h>
@@ -301,6 +302,47 @@ TEST(PlatformGone, ARequestThatFailedNeverReachesTheNextPlatform) {
     EXPECT_EQ(api.ClientUninit(), CLIENT_S_OK);
     EXPECT_EQ(api.ClientUninit(), CLIENT_S_OK);
   }
+}
+
+// A platform killed while it holds a request fails the waiting call at the
+// caller's next check of the platform mutex: within one answer slice of the
+// death, the bound the caller is promised. The slice is short here, so that
+// a wait of several slices before the check stands out from the time the
+// kill itself takes.
+TEST(PlatformGone, ACallFailsWithinOneAnswerSliceOfTheKill) {
+  constexpr uint32_t kSliceMs = 500;
+  LoadedClient app({L"kivclient_testhooks.dll", L"answer-delay-ms=60000@5"});
+  ASSERT_NO_FATAL_FAILURE(app.Load());
+  const ClientLibrary& api = app.api;
+  ASSERT_TRUE(app.SetSessionTimings(60000, 3, kSliceMs));
+  ASSERT_EQ(api.ClientInit(), CLIENT_S_OK);
+  const std::vector<DWORD> platforms = app.folder().RunningProcesses();
+  ASSERT_EQ(platforms.size(), 1u);
+  UniqueHandle platform(::OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, platforms[0]));
+  ASSERT_TRUE(platform);
+
+  KIVRESULT lost = CLIENT_S_OK;
+  Clock::time_point returned;
+  std::thread caller([&] {
+    lost = api.ClientCommand5();
+    returned = Clock::now();
+  });
+  // The platform has taken the request and holds it for a minute.
+  const bool taken = app.WaitForTrace(" command=5 ", kMustHappenMs);
+  EXPECT_TRUE(taken);
+  EXPECT_TRUE(::TerminateProcess(platform.get(), 9));
+  EXPECT_EQ(::WaitForSingleObject(platform.get(), kMustHappenMs), WAIT_OBJECT_0);
+  const auto died = Clock::now();
+  caller.join();
+  ASSERT_TRUE(taken);
+  EXPECT_EQ(lost, CLIENT_E_CALL_FAILED);
+  const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(returned - died);
+  std::cout << "the call failed " << waited.count() << " ms after the platform died (" << kSliceMs
+            << " ms slice)\n";
+  // One slice, and as much again for the kill and the wake-up under load.
+  EXPECT_LT(waited, std::chrono::milliseconds(2 * kSliceMs));
+  EXPECT_TRUE(app.CallLockIsFree());
+  EXPECT_EQ(api.ClientUninit(), CLIENT_S_OK);
 }
 
 // The platform takes a request and dies, and another of the same path is

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace kiv::test {
@@ -39,18 +40,22 @@ struct ImageSpec {
   uint16_t magic = 0x10b;
   bool narrowBlock = false;
   std::vector<Language> languages = {{0x0409, {1, 2, 3, 4}}};
+  // Types named by a string, which a directory lists before every type
+  // numbered by an id; all of them lead to one empty directory.
+  uint16_t namedTypes = 0;
 };
 
 constexpr size_t kPeOffset = 0x80;
 constexpr size_t kSectionOffset = 0x200;
 constexpr uint32_t kSectionRva = 0x1000;
 // The three directories of the tree, from the start of the section: each a
-// 16-byte header and its 8-byte entries.
+// 16-byte header and its 8-byte entries (without named types; they move the
+// other two).
 constexpr size_t kTypeDirectory = 0;
 constexpr size_t kNameDirectory = 0x18;
 constexpr size_t kLanguageDirectory = 0x30;
 // In the file: the data entry (block RVA, block size) of the language of an
-// image built with one.
+// image built with one language and no named types.
 constexpr size_t kOnlyDataEntry = kSectionOffset + kLanguageDirectory + 16 + 8;
 
 inline size_t OptionalDirectories(uint16_t magic) { return magic == 0x20b ? 112 : 96; }
@@ -58,20 +63,29 @@ inline size_t SectionHeaderAt(uint16_t magic) { return kPeOffset + 24 + Optional
 
 inline Bytes BuildImage(const ImageSpec& spec) {
   Bytes rsrc;
-  Put16(rsrc, kTypeDirectory + 14, 1);  // one id entry
-  Put32(rsrc, kTypeDirectory + 16, 16);
-  Put32(rsrc, kTypeDirectory + 20, 0x80000000u | kNameDirectory);
-  Put16(rsrc, kNameDirectory + 14, 1);
-  Put32(rsrc, kNameDirectory + 16, 1);
-  Put32(rsrc, kNameDirectory + 20, 0x80000000u | kLanguageDirectory);
+  // Named types add their entries and, after the type directory, the one
+  // empty directory they all lead to.
+  const size_t named = spec.namedTypes;
+  const size_t emptyDirectory = kNameDirectory + 8 * named;
+  const size_t moved = named == 0 ? 0 : 8 * named + 16;
+  const size_t nameDirectory = kNameDirectory + moved;
+  const size_t languageDirectory = kLanguageDirectory + moved;
+  Put16(rsrc, kTypeDirectory + 12, static_cast<uint32_t>(named));
+  Put16(rsrc, kTypeDirectory + 14, 1);  // one id entry, after the named ones
+  Put32(rsrc, kTypeDirectory + 16 + 8 * named, 16);
+  Put32(rsrc, kTypeDirectory + 20 + 8 * named, static_cast<uint32_t>(0x80000000u | nameDirectory));
+  if (named != 0) Put16(rsrc, emptyDirectory + 14, 0);
+  Put16(rsrc, nameDirectory + 14, 1);
+  Put32(rsrc, nameDirectory + 16, 1);
+  Put32(rsrc, nameDirectory + 20, static_cast<uint32_t>(0x80000000u | languageDirectory));
   const size_t count = spec.languages.size();
-  Put16(rsrc, kLanguageDirectory + 14, static_cast<uint32_t>(count));
-  const size_t entries = kLanguageDirectory + 16 + 8 * count;
+  Put16(rsrc, languageDirectory + 14, static_cast<uint32_t>(count));
+  const size_t entries = languageDirectory + 16 + 8 * count;
   size_t blockAt = entries + 16 * count;
   for (size_t i = 0; i < count; ++i) {
     const Language& language = spec.languages[i];
-    Put32(rsrc, kLanguageDirectory + 16 + 8 * i, language.id);
-    Put32(rsrc, kLanguageDirectory + 20 + 8 * i, static_cast<uint32_t>(entries + 16 * i));
+    Put32(rsrc, languageDirectory + 16 + 8 * i, language.id);
+    Put32(rsrc, languageDirectory + 20 + 8 * i, static_cast<uint32_t>(entries + 16 * i));
     Bytes block;
     size_t info = 0;
     const char key[] = "VS_VERSION_INFO";
@@ -97,6 +111,16 @@ inline Bytes BuildImage(const ImageSpec& spec) {
     rsrc.resize(blockAt);
     rsrc.insert(rsrc.end(), block.begin(), block.end());
     blockAt = (rsrc.size() + 3) & ~size_t{3};
+  }
+  // The type names, each a 16-bit length and its UTF-16 units, after the
+  // blocks: "TYPE1", "TYPE2", ...
+  for (size_t i = 0; i < named; ++i) {
+    const std::string typeName = "TYPE" + std::to_string(i + 1);
+    const size_t at = (rsrc.size() + 1) & ~size_t{1};
+    Put16(rsrc, at, static_cast<uint32_t>(typeName.size()));
+    for (size_t k = 0; k < typeName.size(); ++k) Put16(rsrc, at + 2 + 2 * k, static_cast<uint8_t>(typeName[k]));
+    Put32(rsrc, kTypeDirectory + 16 + 8 * i, static_cast<uint32_t>(0x80000000u | at));
+    Put32(rsrc, kTypeDirectory + 20 + 8 * i, static_cast<uint32_t>(0x80000000u | emptyDirectory));
   }
   rsrc.resize((rsrc.size() + 0x1FF) & ~size_t{0x1FF});
 
@@ -139,6 +163,20 @@ inline void GrowSection(Bytes& image, uint32_t rawSize) {
 inline void ClaimBlockSize(Bytes& image, uint32_t claimed) {
   Put32(image, kOnlyDataEntry + 4, claimed);
   GrowSection(image, Get32(image, kOnlyDataEntry) - kSectionRva + claimed);
+}
+
+// Moves the data entry of a one-language 32-bit image (built without named
+// types) to the end of the section's raw data, so that only its first
+// `inside` bytes (1 to 16) lie in the section; the file goes on with the
+// rest of it, as a later section or an overlay would. The bytes are those
+// of the entry the image was built with.
+inline void StraddleSectionEnd(Bytes& image, uint32_t inside) {
+  const size_t rawSize = image.size() - kSectionOffset;
+  const size_t entry = rawSize - inside;
+  const Bytes bytes(image.begin() + kOnlyDataEntry, image.begin() + kOnlyDataEntry + 16);
+  image.resize(kSectionOffset + entry + 16);
+  std::memcpy(&image[kSectionOffset + entry], bytes.data(), bytes.size());
+  Put32(image, kSectionOffset + kLanguageDirectory + 20, static_cast<uint32_t>(entry));
 }
 
 // Lets the language directory of a one-language 32-bit image declare 65,535
