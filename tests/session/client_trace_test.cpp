@@ -232,10 +232,11 @@ TEST(ClientTrace, ConnectThatFailsWritesEveryTryAndWhy) {
         "connect failed reason=not-ready"},
        false,
        20000},
+      // The error number comes with its name, which ends the line.
       {"not a program: each start fails",
        {L"kivclient_testhooks.dll", L"", true},
-       {"connect try=1 of=2 platform-mutex=absent", "start path=.* result=failed error=[1-9]\\d*",
-        "connect try=2 of=2 platform-mutex=absent", "start path=.* result=failed error=[1-9]\\d*",
+       {"connect try=1 of=2 platform-mutex=absent", "start path=.* result=failed error=193 \\(ERROR_BAD_EXE_FORMAT\\)",
+        "connect try=2 of=2 platform-mutex=absent", "start path=.* result=failed error=193 \\(ERROR_BAD_EXE_FORMAT\\)",
         "connect failed reason=not-ready"}},
       {"no platform anywhere: nothing is named or tried",
        {L"kivclient_testhooks.dll", L""},
