@@ -11,9 +11,11 @@
   X(0, SUCCESS, "no error was recorded",                                                                              \
     "a step that failed without the system giving a reason")                                                          \
   X(2, FILE_NOT_FOUND, "the file does not exist",                                                                     \
-    "starting a platform path that names no file: a pin to a missing file, a package removed from disk")              \
+    "starting a platform path whose folder exists but holds no such file (a removed package, a pin to "               \
+    "a wrong name)")                                                                                                  \
   X(3, PATH_NOT_FOUND, "a folder of the path does not exist",                                                         \
-    "starting a platform path whose folder is missing, or a drive that is not there")                                 \
+    "reading or starting a path whose folder or drive is missing (a start in a missing folder fails "               \
+    "with ERROR_DIRECTORY first)")                                                                                  \
   X(5, ACCESS_DENIED, "access is denied",                                                                             \
     "starting a platform the user may not run, or a named object (mutex, event, call area) made by another user "     \
     "or at another integrity level")                                                                                  \
@@ -48,7 +50,8 @@
   X(216, EXE_MACHINE_TYPE_MISMATCH, "the program is not compatible with this version of Windows",                     \
     "starting a 64-bit platform on 32-bit Windows")                                                                   \
   X(267, DIRECTORY, "the directory name is invalid",                                                                  \
-    "starting the platform in its own folder when that folder cannot be used as the current directory")               \
+    "starting a platform whose folder does not exist or is no folder (a pin to a missing folder): the "               \
+    "library starts the platform in its own folder")                                                                  \
   X(740, ELEVATION_REQUIRED, "the program needs administrator rights",                                                \
     "starting a platform whose manifest asks for elevation: the library never elevates")                              \
   X(1260, ACCESS_DISABLED_BY_POLICY, "a policy of the machine blocks the program",                                    \

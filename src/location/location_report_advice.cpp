@@ -6,7 +6,6 @@
 namespace kiv {
 namespace {
 
-using Step = LocationTrace::Step;
 using UseKivState = LocationTrace::UseKivState;
 
 const char kPrefix[] = "to change: ";

@@ -220,6 +220,7 @@ TEST(ClientTrace, ConnectThatFailsWritesEveryTryAndWhy) {
     uint32_t readyTimeoutMs = 1500;
   };
   const std::string started = "start path=.* result=started process-id=\\d+";
+  const std::string notAProgram = "start path=.* result=failed error=193 \\(ERROR_BAD_EXE_FORMAT\\)";
   const Case cases[] = {
       {"never ready: each try times out",
        {L"kivclient_testhooks.dll", L"never-ready"},
@@ -235,9 +236,8 @@ TEST(ClientTrace, ConnectThatFailsWritesEveryTryAndWhy) {
       // The error number comes with its name, which ends the line.
       {"not a program: each start fails",
        {L"kivclient_testhooks.dll", L"", true},
-       {"connect try=1 of=2 platform-mutex=absent", "start path=.* result=failed error=193 \\(ERROR_BAD_EXE_FORMAT\\)",
-        "connect try=2 of=2 platform-mutex=absent", "start path=.* result=failed error=193 \\(ERROR_BAD_EXE_FORMAT\\)",
-        "connect failed reason=not-ready"}},
+       {"connect try=1 of=2 platform-mutex=absent", notAProgram, "connect try=2 of=2 platform-mutex=absent",
+        notAProgram, "connect failed reason=not-ready"}},
       {"no platform anywhere: nothing is named or tried",
        {L"kivclient_testhooks.dll", L""},
        {"session not-built reason=no-platform-path"},

@@ -108,8 +108,8 @@ TEST(ErrorCommandTest, NamesTheLibrarysCodesAndPointsElsewhereForOthers) {
       {L"zz", EXIT_BAD_ARGUMENTS, L"is no result code"},
       // Windows error numbers, as the trace's error= fields give them.
       {L"win32:267", EXIT_OK,
-       L"win32:267 ERROR_DIRECTORY\n  the directory name is invalid\n  when the library meets it: starting the "
-       L"platform"},
+       L"win32:267 ERROR_DIRECTORY\n  the directory name is invalid\n  when the library meets it: starting a "
+       L"platform whose folder does not exist"},
       {L"WIN32:0xC1", EXIT_OK, L"win32:193 ERROR_BAD_EXE_FORMAT\n"},
       {L"win32:error_sharing_violation", EXIT_OK, L"win32:32 ERROR_SHARING_VIOLATION\n"},
       {L"win32:12345", EXIT_NOT_FOUND, L"win32:12345: not a Windows error the library is known to meet"},

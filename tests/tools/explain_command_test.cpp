@@ -63,7 +63,8 @@ TEST(ExplainCommandTest, ExplainsWhatTheLibraryDecidesStepByStep) {
       {"nothing anywhere", [](const LibraryLayout&) {}, Chosen::kNothing, false,
        {L"settings file", L"absent or unreadable", L"UseKiv.dat\"\n   absent",
         L"the history file does not exist", L"is missing and no record lists it as a source",
-        L"result: no existing platform executable", L"which stays empty"}, L"no platform executable exists: put KivPlatform.exe at \""},
+        L"result: no existing platform executable", L"which stays empty"},
+       L"no platform executable exists: put KivPlatform.exe at \""},
       {"copy beside only",
        [](const LibraryLayout& l) { l.PlaceBeside(""); }, Chosen::kBeside, true,
        {L"exists but has no version: no package can qualify", L"exists -> chosen",
@@ -78,7 +79,8 @@ TEST(ExplainCommandTest, ExplainsWhatTheLibraryDecidesStepByStep) {
         L"not looked at: an earlier step decided", L"result: the use-Kiv file decides"}},
       {"pinned path missing and nothing else",
        [](const LibraryLayout& l) { l.WriteUseKiv(l.PackageExe("pinned")); }, Chosen::kPinned, false,
-       {L"does not exist: the path keeps it", L"which holds the stored path"}, L"\\pinned\\KivPlatform.exe\", which does not exist: put the platform executable there"},
+       {L"does not exist: the path keeps it", L"which holds the stored path"},
+       L"\\pinned\\KivPlatform.exe\", which does not exist: put the platform executable there"},
       {"a pin to a missing file falls back to the copy beside",
        [](const LibraryLayout& l) {
          l.PlaceBeside("");
@@ -105,7 +107,8 @@ TEST(ExplainCommandTest, ExplainsWhatTheLibraryDecidesStepByStep) {
          l.WriteUseKiv(l.InstallPackage("pinned"));
          l.WriteSettings(L"[Platform]\nUseLocalPlatform=1\n");
        },
-       Chosen::kNothing, false, {L"-> not 0", L"does not exist", L"which stays empty"}, L"the switch allows only the copy beside the library: put KivPlatform.exe at \""},
+       Chosen::kNothing, false, {L"-> not 0", L"does not exist", L"which stays empty"},
+       L"the switch allows only the copy beside the library: put KivPlatform.exe at \""},
       {"newest package that covers the components",
        [](const LibraryLayout& l) {
          l.PlaceBeside("2.0");
@@ -131,7 +134,9 @@ TEST(ExplainCommandTest, ExplainsWhatTheLibraryDecidesStepByStep) {
          l.InstallPackage("a");
          l.WriteHistory({Package(l, "a", "2.5", 0)});
        },
-       Chosen::kBeside, true, {L"older than the reference", L"-> no record qualifies", L"exists -> chosen"}, L"no recorded package qualifies (step 3 says why for each): install one not older than \"3.0.0.0\" and record it"},
+       Chosen::kBeside, true, {L"older than the reference", L"-> no record qualifies", L"exists -> chosen"},
+       L"no recorded package qualifies (step 3 says why for each): install one not older than \"3.0.0.0\" "
+       L"and record it"},
       {"equal versions: the first key stays",
        [](const LibraryLayout& l) {
          l.PlaceBeside("2.0");
@@ -154,7 +159,8 @@ TEST(ExplainCommandTest, ExplainsWhatTheLibraryDecidesStepByStep) {
       // there or anywhere.
       {"a relative pin counts as missing and is not kept in the path",
        [](const LibraryLayout& l) { l.WriteUseKiv(GetPlatformExeName()); }, Chosen::kNothing, false,
-       {L"stored path \"KivPlatform.exe\" is not a fully qualified path of one file", L"which stays empty"}, L"pins \"KivPlatform.exe\", which is not a fully qualified path"},
+       {L"stored path \"KivPlatform.exe\" is not a fully qualified path of one file", L"which stays empty"},
+       L"pins \"KivPlatform.exe\", which is not a fully qualified path"},
       {"an unnormalised pin is used in canonical form",
        [](const LibraryLayout& l) {
          const std::wstring pinned = l.InstallPackage("pinned");
@@ -186,7 +192,8 @@ TEST(ExplainCommandTest, ExplainsWhatTheLibraryDecidesStepByStep) {
          bytes.resize(bytes.size() - 6);  // into the mask of the last record
          l.WriteHistoryBytes(bytes);
        },
-       Chosen::kPackageA, true, {L"the reader stops at offset", L"inside ownedModuleFlag"}, L"KivInstallHistory.dat\" is cut short"},
+       Chosen::kPackageA, true, {L"the reader stops at offset", L"inside ownedModuleFlag"},
+       L"KivInstallHistory.dat\" is cut short"},
   };
   for (const ExplainCase& c : cases) {
     SCOPED_TRACE(c.name);
