@@ -58,8 +58,11 @@ const std::vector<ResultCodeInfo>& LibraryResultCodes() {
            L"a start that failed: while the platform's mutex is absent each try starts the decided "
            L"executable; when Windows refuses (missing file, not a program, no access) the try ends at once, so "
            L"three failed starts return this within moments (trace: \"start ... result=failed error=E\")",
-           L"a platform that died: the started process ended before it was ready while no platform holds "
-           L"the mutex, which ends the try at once (trace: \"ready result=no-platform\")",
+           L"a platform that died: the process ended before it was ready (the one the try started, or a "
+           L"running one whose mutex went away) and no platform holds the mutex, which ends the try within a "
+           L"second (trace: \"ready result=no-platform\"); the next try starts it again",
+           L"a wait that failed: the system refused the wait itself, which ends the try at once (trace: "
+           L"\"ready result=wait-failed\")",
            L"a platform that never became ready: it runs and holds its mutex (started by the library or "
            L"already running) but does not signal its ready event; it is waited for, never started twice, "
            L"and the try ends after 60 seconds (trace: \"ready result=timeout\")",

@@ -143,6 +143,7 @@ TEST(ErrorCommandTest, PlatformNotReadyListsEveryWayToGetItAndWhatToCheckFirst) 
       L"(trace: \"start ... result=failed error=E\")",
       L"\n  - a platform that died: ",
       L"(trace: \"ready result=no-platform\")",
+      L"\n  - a wait that failed: ",
       L"\n  - a platform that never became ready: ",
       L"the try ends after 60 seconds (trace: \"ready result=timeout\")",
       L"\n  - each try's bound: three tries of up to 60 seconds",
