@@ -49,4 +49,12 @@ bool DecideReported(LocationInputs& inputs, LocationReport& report);
 // names (location/object_names_report.h) follow it in kivctl explain.
 void AppendLocationReport(const LocationReport& report, std::wstring& text);
 
+// What to change, as one line "to change: ...\n" appended to text, when the
+// decision left its first choice (a use-Kiv file that pins nothing usable,
+// a damaged history, recorded packages that do not qualify) or found no
+// executable; nothing when it took its first choice cleanly, or when only
+// the copy beside the library exists and no package is recorded. kivctl
+// explain ends with it; the library's trace leaves it out.
+void AppendLocationAdvice(const LocationReport& report, std::wstring& text);
+
 }  // namespace kiv

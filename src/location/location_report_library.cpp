@@ -42,8 +42,10 @@ bool DecidePlatformPath(std::wstring& platformPath, std::wstring* reportText) {
   report.settingsPath = settings.Path();
   report.settingsRead = settings.WasRead();
   DecideReported(inputs, report);
-  platformPath.swap(report.platformPath);
+  // Rendered before the path goes back: the result line says what the path
+  // holds, and the session names its objects after exactly that.
   AppendLocationReport(report, *reportText);
+  platformPath.swap(report.platformPath);
   return report.decided;
 }
 

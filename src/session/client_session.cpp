@@ -77,7 +77,7 @@ ClientSession::ClientSession() {
 ClientSession::~ClientSession() { trace_.Line("session destroyed"); }
 
 bool ClientSession::NotBuilt(const char* reason) const {
-  trace_.Line("session not-built reason=%s error=%u", reason, static_cast<uint32_t>(::GetLastError()));
+  trace_.Line("session not-built reason=%s error=%e", reason, static_cast<uint32_t>(::GetLastError()));
   return false;
 }
 
@@ -161,7 +161,7 @@ uint32_t ClientSession::Connect() {
 
   UniqueHandle readyEvent = CreateReadyEvent(platformPath_);
   if (!readyEvent) {
-    trace_.Line("connect failed reason=ready-event error=%u", static_cast<uint32_t>(::GetLastError()));
+    trace_.Line("connect failed reason=ready-event error=%e", static_cast<uint32_t>(::GetLastError()));
     return static_cast<uint32_t>(CLIENT_E_READY_EVENT);
   }
 
@@ -184,7 +184,7 @@ uint32_t ClientSession::Connect() {
         const uint32_t outcome = started ? ::GetProcessId(started.get()) : ::GetLastError();
         const std::wstring commandLine = PlatformCommandLine(platformPath_, kPlatformStartParameter);
         trace_.Line(started ? "start path=%q command-line=%q result=started process-id=%u"
-                            : "start path=%q command-line=%q result=failed error=%u",
+                            : "start path=%q command-line=%q result=failed error=%e",
                     &platformPath_, &commandLine, outcome);
       }
       // Nothing was started, so nothing can become ready in this try.
