@@ -711,7 +711,9 @@ TEST_F(TransportFixture, AWakeThatIsNoAnswerToThisRequestSendsItAgain) {
         } else if (c.wake == Wake::kGenuineRefusal) {
           WriteAnswer(Answer{-2, {}});
         } else {
-          WriteAnswer(Answer{r.command == 4 && r.dataSize == 4 ? 0 : -9, {r.values.at(0) + 1}});
+          // A refusal served as a request gets -9.
+          const bool wellFormed = r.command == 4 && r.dataSize == 4 && r.values.size() == 1;
+          WriteAnswer(wellFormed ? Answer{0, {r.values[0] + 1}} : Answer{-9, {}});
         }
         ::SetEvent(platformSide_->ResponseEvent());
       }
