@@ -323,10 +323,13 @@ TEST(ClientTrace, SucceedingCallsWriteNothing) {
 }
 
 // A thread that ends holding the call lock leaves it abandoned; the next
-// call takes it, writes that, and is answered as usual.
+// call takes it, writes that and what it found of the ended holder's
+// exchange (nothing was sent, so nothing came within its wait), and is
+// answered as usual. The test library's short slice keeps that wait short.
 TEST(ClientTrace, AbandonedCallLockIsWrittenByTheCallThatTakesIt) {
-  TracedClient traced({L"kivclient.dll", L""});
+  TracedClient traced({L"kivclient_testhooks.dll", L""});
   ASSERT_NO_FATAL_FAILURE(traced.app.Load());
+  ASSERT_TRUE(traced.app.SetSessionTimings(60000, 3, 100));
   ASSERT_EQ(traced.app.api.ClientInit(), CLIENT_S_OK);
   const size_t before = traced.Lines().size();
 
@@ -339,7 +342,7 @@ TEST(ClientTrace, AbandonedCallLockIsWrittenByTheCallThatTakesIt) {
 
   EXPECT_EQ(RunCommand(traced.app.api, 3).result, CLIENT_S_OK);
   EXPECT_EQ(RunCommand(traced.app.api, 7).result, CLIENT_S_OK);
-  EXPECT_EQ(LinesFrom(traced.Lines(), before), std::vector<std::string>{"lock abandoned command=3"});
+  EXPECT_EQ(LinesFrom(traced.Lines(), before), std::vector<std::string>{"lock abandoned command=3 settled=nothing-came"});
   EXPECT_EQ(traced.app.api.ClientUninit(), CLIENT_S_OK);
 }
 
