@@ -10,29 +10,15 @@ namespace {
 
 constexpr size_t kLineReserve = 1024;
 
-// The 16-bit little-endian units of the bytes; an odd last byte is no unit.
-class Utf16Units {
+}  // namespace
+
+// The UTF-16 units of the text: of UTF-16LE bytes (an odd last byte is no
+// unit), or of well-formed UTF-8 (DetectSettingsEncoding checked it), where
+// a code point above U+FFFF gives its two surrogates. One reader for both,
+// so the line rules are compiled once.
+class IniDocument::TextUnits {
  public:
-  Utf16Units(const uint8_t* bytes, size_t count) : bytes_(bytes), count_(count) {}
-
-  bool Next(uint16_t& unit) {
-    if (count_ - position_ < 2) return false;
-    unit = static_cast<uint16_t>(bytes_[position_] | (bytes_[position_ + 1] << 8));
-    position_ += 2;
-    return true;
-  }
-
- private:
-  const uint8_t* bytes_;
-  size_t count_;
-  size_t position_ = 0;
-};
-
-// The UTF-16 units of well-formed UTF-8 (DetectSettingsEncoding checked
-// it): a code point above U+FFFF gives its two surrogates.
-class Utf8Units {
- public:
-  Utf8Units(const uint8_t* bytes, size_t count) : bytes_(bytes), count_(count) {}
+  TextUnits(const uint8_t* bytes, size_t count, bool utf8) : bytes_(bytes), count_(count), utf8_(utf8) {}
 
   bool Next(uint16_t& unit) {
     if (pendingLow_ != 0) {
@@ -40,8 +26,13 @@ class Utf8Units {
       pendingLow_ = 0;
       return true;
     }
-    if (position_ >= count_) return false;
-    const size_t length = Utf8SequenceLength(bytes_ + position_, count_ - position_);
+    if (!utf8_) {
+      if (count_ - position_ < 2) return false;
+      unit = static_cast<uint16_t>(bytes_[position_] | (bytes_[position_ + 1] << 8));
+      position_ += 2;
+      return true;
+    }
+    const size_t length = position_ < count_ ? Utf8SequenceLength(bytes_ + position_, count_ - position_) : 0;
     if (length == 0) return false;
     static const uint8_t kLeadMask[] = {0, 0x7F, 0x1F, 0x0F, 0x07};
     uint32_t codePoint = bytes_[position_] & kLeadMask[length];
@@ -60,9 +51,12 @@ class Utf8Units {
  private:
   const uint8_t* bytes_;
   size_t count_;
+  bool utf8_;
   size_t position_ = 0;
   uint16_t pendingLow_ = 0;
 };
+
+namespace {
 
 bool IsBlank(wchar_t c) { return c == L' ' || c == L'\t'; }
 
@@ -77,8 +71,7 @@ std::wstring Trimmed(const std::wstring& text, size_t from, size_t to) {
 
 IniDocument::~IniDocument() = default;
 
-template <typename Units>
-void IniDocument::ReadLines(Units units) {
+void IniDocument::ReadLines(TextUnits& units) {
   uint16_t unit = 0;
   bool haveUnit = units.Next(unit);
 
@@ -114,22 +107,13 @@ EncodingFound IniDocument::LoadFromBytes(const uint8_t* bytes, size_t count) {
   Clear();
   if (bytes == nullptr) count = 0;
   const EncodingFound found = DetectSettingsEncoding(bytes, count);
-  switch (found.encoding) {
-    case SettingsEncoding::kUtf16LeWithMark:
-      ReadLines(Utf16Units(bytes + 2, count - 2));
-      break;
-    case SettingsEncoding::kUtf16Le:
-      ReadLines(Utf16Units(bytes, count));
-      break;
-    case SettingsEncoding::kUtf8WithMark:
-      ReadLines(Utf8Units(bytes + 3, count - 3));
-      break;
-    case SettingsEncoding::kUtf8:
-      ReadLines(Utf8Units(bytes, count));
-      break;
-    default:
-      break;
-  }
+  if (!IsReadEncoding(found.encoding)) return found;
+  const size_t mark = found.encoding == SettingsEncoding::kUtf16LeWithMark ? 2
+                      : found.encoding == SettingsEncoding::kUtf8WithMark  ? 3
+                                                                           : 0;
+  const bool utf8 = found.encoding == SettingsEncoding::kUtf8WithMark || found.encoding == SettingsEncoding::kUtf8;
+  TextUnits units(bytes + mark, count - mark, utf8);
+  ReadLines(units);
   return found;
 }
 

@@ -158,8 +158,8 @@ class IniDocument {
   OrderedMap<IniSection> sections;
 
  private:
-  template <typename Units>
-  void ReadLines(Units units);
+  class TextUnits;
+  void ReadLines(TextUnits& units);
 };
 
 // The integer conversion of GetInt, for any text.
