@@ -117,7 +117,7 @@ TEST_F(SettingsBesideModule, ConstructionLoadsTheFileBesideTheModule) {
 // An editor or installer holding the file when the first session is built
 // must not hide the switch from every later session of the process: a file
 // that could not be read is read again by the next GetSettings, while a
-// missing one stays missing (the spec of a settings file read once).
+// missing one stays missing, as a file read once per process does.
 TEST_F(SettingsBesideModule, GetSettingsReadsAFileThatWasInUseAgain) {
   Write(std::wstring(L"[") + kLocalPlatformSection + L"]\n" + kLocalPlatformKey + L"=1\n");
   {
