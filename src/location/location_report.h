@@ -8,6 +8,7 @@
 
 #include <string>
 
+#include "config/ini_document.h"
 #include "format/data_file.h"
 #include "location/platform_location.h"
 
@@ -21,7 +22,7 @@ struct LocationReport {
   std::wstring libraryPath;
   bool libraryExists = false;
   std::wstring settingsPath;
-  bool settingsRead = false;  // the settings file could be opened
+  IniLoadResult settingsLoad;  // how loading the settings file ended
   std::wstring historyFilePath;
   bool historyExists = false;
   // What the history reader met, when the file was read.
@@ -40,7 +41,7 @@ struct LocationReport {
 // and the switch from inputs, the history file (inputs.historyFilePath, or
 // the machine's, determined under the installation mutex) and whether it
 // exists. The decision runs under that mutex too, with the trace and the
-// history file of inputs replaced in place. settingsPath and settingsRead
+// history file of inputs replaced in place. settingsPath and settingsLoad
 // are the caller's; historyResult is set to kComplete (a caller that reads
 // the history itself corrects it).
 bool DecideReported(LocationInputs& inputs, LocationReport& report);

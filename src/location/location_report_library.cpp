@@ -40,7 +40,7 @@ bool DecidePlatformPath(std::wstring& platformPath, std::wstring* reportText) {
   LocationReport report;
   report.platformPath.swap(platformPath);
   report.settingsPath = settings.Path();
-  report.settingsRead = settings.WasRead();
+  report.settingsLoad = settings.LoadResult();
   DecideReported(inputs, report);
   // Rendered before the path goes back: the result line says what the path
   // holds, and the session names its objects after exactly that.

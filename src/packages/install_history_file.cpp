@@ -16,10 +16,17 @@ namespace kiv {
 namespace {
 
 template <typename Destination>
-void DecodeFile(const std::wstring& path, Destination& destination, HistoryDecodeEnv& env) {
-  if (!IsExistingFile(path)) return;
+void DecodeFile(const std::wstring& path, Destination& destination, HistoryDecodeEnv& env,
+                FileReadOutcome* outcome = nullptr) {
+  if (!IsExistingFile(path)) {
+    if (outcome != nullptr) outcome->state = FileReadState::kMissing;
+    return;
+  }
   std::vector<uint8_t> bytes;
-  if (!ReadFileBytes(path, bytes, DATA_FILE_READ_LIMIT)) return;
+  if (!ReadFileBytes(path, bytes, DATA_FILE_READ_LIMIT)) {
+    if (outcome != nullptr) *outcome = ReadFailureOutcome(::GetLastError());
+    return;
+  }
   env.toWide = [](const std::string& text) { return AnsiToWide(text); };
   DecodeInstallHistory(bytes.data(), static_cast<uint32_t>(bytes.size()), destination, env);
 }
@@ -29,17 +36,18 @@ void DecodeFile(const std::wstring& path, Destination& destination, HistoryDecod
 // with a '~' is looked up now, since only the lookup tells its long form.
 std::wstring CanonicalFormIfExisting(const std::wstring& recorded) {
   const std::wstring full = FullNormalPath(recorded);
-  if (full.empty() || full.size() >= MAX_PATH) return std::wstring();
+  if (full.empty()) return std::wstring();
   if (full.find(L'~') != std::wstring::npos) return CanonicalFilePath(full);
   return full;
 }
 
 }  // namespace
 
-void ReadKivInfoFile(KivInfoMap& kivMap, const std::wstring& path) {
+void ReadKivInfoFile(KivInfoMap& kivMap, const std::wstring& path, FileReadOutcome* outcome) {
+  if (outcome != nullptr) *outcome = FileReadOutcome();
   HistoryDecodeEnv env;
   env.canonicalFile = [](const std::wstring& recorded) { return CanonicalFilePath(recorded); };
-  DecodeFile(path, kivMap, env);
+  DecodeFile(path, kivMap, env, outcome);
 }
 
 std::vector<PendingKivInfo> ReadPendingKivInfo(const std::wstring& path) {

@@ -5,16 +5,19 @@
 #include <string>
 #include <vector>
 
+#include "base/file_read_state.h"
 #include "packages/kiv_info.h"
 
 namespace kiv {
 
 // Adds the packages recorded in the history file at path to kivMap (see
 // DecodeInstallHistory). A path that is not an existing file, a file that
-// cannot be opened or one that is no data file leaves kivMap unchanged.
-// Paths are looked up by CanonicalFilePath, text is converted by
-// AnsiToWide. Reports nothing.
-void ReadKivInfoFile(KivInfoMap& kivMap, const std::wstring& path);
+// cannot be opened (a file in use is waited for, base/file_reader.h) or one
+// that is no data file leaves kivMap unchanged. Paths are looked up by
+// CanonicalFilePath, text is converted by AnsiToWide. outcome, when given,
+// receives how reading the file ended (kMissing when it is no existing
+// file).
+void ReadKivInfoFile(KivInfoMap& kivMap, const std::wstring& path, FileReadOutcome* outcome = nullptr);
 
 // One record of the history as read, before its destination is looked up.
 struct PendingKivInfo {

@@ -18,8 +18,8 @@ namespace {
 
 // The canonical form of the platform copy beside the library, or empty when
 // it is missing.
-std::wstring CanonicalBesideCopy(const std::wstring& moduleFullPath) {
-  return CanonicalFilePath(GetDirOfPath(moduleFullPath.c_str()) + GetPlatformExeName());
+std::wstring CanonicalBesideCopy(const std::wstring& moduleFullPath, size_t* tooLongLength = nullptr) {
+  return CanonicalFilePath(GetDirOfPath(moduleFullPath.c_str()) + GetPlatformExeName(), tooLongLength);
 }
 
 // The choice SelectInstalledPlatformFromMap makes over the map ReadKivInfoFile
@@ -99,7 +99,7 @@ bool ReadHistoryAndSelect(const std::wstring& moduleFullPath, const std::wstring
     return SelectPendingPlatform(ReadPendingKivInfo(historyFilePath), moduleFullPath, besideCopy, platformPath);
   }
   KivInfoMap kivMap;
-  ReadKivInfoFile(kivMap, historyFilePath);
+  ReadKivInfoFile(kivMap, historyFilePath, trace != nullptr ? &trace->historyRead : nullptr);
   return SelectInstalledPlatformFromMap(kivMap, moduleFullPath, platformPath, trace);
 }
 
@@ -120,7 +120,8 @@ bool SelectInstalledPlatformFromMap(const KivInfoMap& kivMap, const std::wstring
   const std::wstring libraryDir = GetDirOfPath(moduleFullPath.c_str());
   // Sources are canonical, so the copy beside the library is looked for in
   // its canonical form; a missing copy has none and is looked for as it is.
-  const std::wstring besideCanonical = CanonicalBesideCopy(moduleFullPath);
+  size_t besideTooLong = 0;
+  const std::wstring besideCanonical = CanonicalBesideCopy(moduleFullPath, &besideTooLong);
   const bool besideExeExists = !besideCanonical.empty();
   const std::wstring besideExePath = besideExeExists ? besideCanonical : libraryDir + GetPlatformExeName();
 
@@ -129,6 +130,7 @@ bool SelectInstalledPlatformFromMap(const KivInfoMap& kivMap, const std::wstring
   if (trace != nullptr) {
     trace->besideExePath = besideExePath;
     trace->besideExeExists = besideExeExists;
+    trace->besideExeTooLong = besideTooLong;
     trace->referenceFromSources = !besideExeExists && found;
     trace->moduleMask = moduleMask;
     trace->referenceVersion.clear();

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "base/file_read_state.h"
 #include "packages/kiv_info.h"
 
 namespace kiv {
@@ -15,8 +16,10 @@ namespace kiv {
 // caller passes one.
 struct SelectionTrace {
   std::wstring historyFilePath;
+  FileReadOutcome historyRead;     // how reading the history file ended
   std::wstring besideExePath;      // the platform executable beside the library, canonical when it exists
   bool besideExeExists = false;
+  size_t besideExeTooLong = 0;     // its length when refused as too long (base/canonical_path.h)
   std::wstring referenceVersion;   // empty when there is none
   bool referenceFromSources = false;
   uint32_t moduleMask = 0;

@@ -7,6 +7,8 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <regex>
 #include <string>
@@ -376,6 +378,49 @@ TEST(ClientTrace, UnusableTracePathLeavesTheLibraryWorkingAndWritesNothing) {
           c.mustNotExist.is_absolute() ? c.mustNotExist : app.folder().path() / c.mustNotExist;
       EXPECT_FALSE(std::filesystem::exists(path)) << path;
     }
+  }
+}
+
+// A trace target whose writes can block the caller is never written to: a
+// FIFO nobody reads (Wine opens it as a pipe, whose writes block once its
+// buffer is full) and the NUL device are no disk files, so the trace is
+// off. 2,000 refused calls, each of which would write a line, then return
+// within seconds; before, they never returned.
+TEST(ClientTrace, TargetThatCanBlockIsNeverWritten) {
+  struct Case {
+    const char* name;
+    std::wstring path;
+  };
+  std::vector<Case> cases = {{"the NUL device", L"C:\\NUL"}};
+#ifdef KIV_TEST_TRACE_FIFO
+  cases.push_back({"a FIFO nobody reads", std::filesystem::path(KIV_TEST_TRACE_FIFO).make_preferred().wstring()});
+#endif
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    LoadedClient app({L"kivclient_testhooks.dll", L"status=-5@3"});
+    ScopedEnvironmentVariable variable(L"KIV_CLIENT_TRACE", c.path);
+    ASSERT_NO_FATAL_FAILURE(app.Load());
+    ASSERT_TRUE(app.SetSessionTimings(20000, 1, 50));
+    ASSERT_EQ(app.api.ClientInit(), CLIENT_S_OK);
+    std::atomic<int> refused{0};
+    std::thread caller([&] {
+      for (int i = 0; i < 2000; ++i) {
+        if (RunCommand(app.api, 3).result == CLIENT_E_CALL_FAILED) ++refused;
+      }
+    });
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (refused.load() < 2000 && std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    if (refused.load() < 2000) {
+      // The caller is held inside the library, which cannot be unloaded
+      // under it.
+      ADD_FAILURE() << "only " << refused.load() << " of 2,000 refused calls returned within 60 s";
+      std::fflush(stdout);
+      ::TerminateProcess(::GetCurrentProcess(), 1);
+    }
+    caller.join();
+    EXPECT_EQ(app.api.ClientUninit(), CLIENT_S_OK);
   }
 }
 

@@ -13,6 +13,7 @@
 #include "format/object_names.h"
 #include "kivctl_runner.h"
 #include "library_layout.h"
+#include "support/held_file.h"
 #include "tools/exit_codes.h"
 
 namespace kiv {
@@ -61,7 +62,7 @@ std::wstring Expected(const LibraryLayout& layout, Chosen chosen) {
 TEST(ExplainCommandTest, ExplainsWhatTheLibraryDecidesStepByStep) {
   const ExplainCase cases[] = {
       {"nothing anywhere", [](const LibraryLayout&) {}, Chosen::kNothing, false,
-       {L"settings file", L"absent or unreadable", L"UseKiv.dat\"\n   absent",
+       {L"settings file", L"KivClient.ini\": absent, every setting takes its default", L"UseKiv.dat\"\n   absent",
         L"the history file does not exist", L"is missing and no record lists it as a source",
         L"result: no existing platform executable", L"which stays empty"},
        L"no platform executable exists: put KivPlatform.exe at \""},
@@ -102,6 +103,24 @@ TEST(ExplainCommandTest, ExplainsWhatTheLibraryDecidesStepByStep) {
        },
        Chosen::kBeside, true,
        {L"UseLocalPlatform = \"1\" reads as 1", L"-> not 0", L"result: the local platform switch decides"}},
+      {"settings as Notepad saves them, in UTF-8",
+       [](const LibraryLayout& l) {
+         l.PlaceBeside("");
+         l.WriteUseKiv(l.InstallPackage("pinned"));
+         l.WriteSettingsBytes("\xEF\xBB\xBF[Platform]\r\nUseLocalPlatform = 1\r\n");
+       },
+       Chosen::kBeside, true,
+       {L"KivClient.ini\": read as UTF-8 with a byte order mark\n", L"UseLocalPlatform = \" 1\" reads as 1",
+        L"result: the local platform switch decides"}},
+      {"settings in an ANSI code page count as absent",
+       [](const LibraryLayout& l) {
+         l.PlaceBeside("");
+         l.WriteSettingsBytes("[Platform]\r\nUseLocalPlatform=1\r\n; caf\xE9\r\n");
+       },
+       Chosen::kBeside, true,
+       {L"KivClient.ini\": its encoding is 8-bit text that is not UTF-8 (byte 0xE9 at offset 0x25), which is not "
+        L"read (only UTF-16LE and UTF-8 are): counts as absent",
+        L"UseLocalPlatform is not set, so 0", L"result: the copy beside the library decides"}},
       {"switch 1 without a copy beside",
        [](const LibraryLayout& l) {
          l.WriteUseKiv(l.InstallPackage("pinned"));
@@ -224,6 +243,21 @@ TEST(ExplainCommandTest, ExplainsWhatTheLibraryDecidesStepByStep) {
                                                                     << test::Utf8(run.out.substr(change));
     }
   }
+}
+
+// An editor holding the settings file: the tool waits as the library does,
+// then says so instead of calling the file absent.
+TEST(ExplainCommandTest, SettingsFileInUseIsNamedAsInUse) {
+  LibraryLayout layout("kivctl-explain-held");
+  layout.PlaceBeside("");
+  layout.WriteSettings(L"[Platform]\r\nUseLocalPlatform=1\r\n");
+  test::HeldFile editor(layout.AppDir() + kSettingsFileName);
+  const test::ToolRun run = test::RunTool({L"explain", L"--dir", layout.AppDir(), L"--history", layout.HistoryPath()});
+  EXPECT_NE(run.out.find(L"KivClient.ini\": in use by another process for all of 2000 ms, error=32 (ERROR_SHARING_VIOLATION), so it counts "
+                         L"as absent, every setting takes its default; the next session built reads it again\n"),
+            std::wstring::npos)
+      << test::Utf8(run.out);
+  EXPECT_NE(run.out.find(L"UseLocalPlatform is not set, so 0"), std::wstring::npos);
 }
 
 TEST(ExplainCommandTest, DirectoryArgumentsAreResolvedLikeTheLibraryPath) {
