@@ -172,6 +172,10 @@ bool ClientSession::AwaitReadyPlatform(HANDLE readyEvent, const SessionTimings& 
       // ended while waiting) would reach the new one as if just sent, and its
       // answer would land in the middle of command 0.
       ::ResetEvent(channel_->RequestEvent());
+      // A platform that died after it was ready left the event set, and this
+      // connect holds it open; seen set, the successor would be sent command
+      // 0 before it exists.
+      ::ResetEvent(readyEvent);
       started = StartPlatformProcess(platformPath_, kPlatformStartParameter, 0);
       if (trace_.IsOn()) {
         const uint32_t outcome = started ? ::GetProcessId(started.get()) : ::GetLastError();

@@ -96,33 +96,46 @@ TEST(ConnectRecovery, ATryThatRanOutEndsTheProcessItStartedUnlessItHoldsThePlatf
 
 // The platform is terminated while command 0 is in flight (it answers the
 // connect 1.5 s late). The connect finds it gone, starts a successor in its
-// next try and registers there.
+// next try and registers there, also when the successor takes longer than
+// an answer slice to come up: the dead platform left its ready event set,
+// which must not pass for the successor's.
 TEST(ConnectRecovery, CommandZeroThatMeetsADyingPlatformIsSentToItsSuccessor) {
-  LoadedClient app({L"kivclient_testhooks.dll", L"answer-delay-ms=1500@0"});
-  ASSERT_NO_FATAL_FAILURE(app.Load());
-  ASSERT_TRUE(app.SetSessionTimings(10000, 3, 250));
+  struct Case {
+    const char* name;
+    const wchar_t* behaviour;
+  };
+  const Case cases[] = {
+      {"successor ready at once", L"answer-delay-ms=1500@0"},
+      {"successor slower than an answer slice", L"answer-delay-ms=1500@0;start-delay-ms=1000"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    LoadedClient app({L"kivclient_testhooks.dll", c.behaviour});
+    ASSERT_NO_FATAL_FAILURE(app.Load());
+    ASSERT_TRUE(app.SetSessionTimings(10000, 3, 250));
 
-  KIVRESULT initResult = CLIENT_E_NOT_INITIALIZED;
-  std::thread connect([&] { initResult = app.api.ClientInit(); });
-  const bool commandZeroSeen = app.WaitForTrace(" command=0 ", kMustHappenMs);
-  if (commandZeroSeen) {
-    const std::vector<DWORD> platforms = app.folder().RunningProcesses();
-    EXPECT_EQ(platforms.size(), 1u);
-    for (DWORD id : platforms) {
-      UniqueHandle platform(::OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, id));
-      ASSERT_TRUE(platform);
-      EXPECT_TRUE(::TerminateProcess(platform.get(), 9));
-      EXPECT_EQ(::WaitForSingleObject(platform.get(), kMustHappenMs), WAIT_OBJECT_0);
+    KIVRESULT initResult = CLIENT_E_NOT_INITIALIZED;
+    std::thread connect([&] { initResult = app.api.ClientInit(); });
+    const bool commandZeroSeen = app.WaitForTrace(" command=0 ", kMustHappenMs);
+    if (commandZeroSeen) {
+      const std::vector<DWORD> platforms = app.folder().RunningProcesses();
+      EXPECT_EQ(platforms.size(), 1u);
+      for (DWORD id : platforms) {
+        UniqueHandle platform(::OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, id));
+        ASSERT_TRUE(platform);
+        EXPECT_TRUE(::TerminateProcess(platform.get(), 9));
+        EXPECT_EQ(::WaitForSingleObject(platform.get(), kMustHappenMs), WAIT_OBJECT_0);
+      }
     }
-  }
-  connect.join();
-  ASSERT_TRUE(commandZeroSeen);
+    connect.join();
+    ASSERT_TRUE(commandZeroSeen);
 
-  EXPECT_EQ(initResult, CLIENT_S_OK);
-  EXPECT_EQ(app.Starts(), 2u);
-  EXPECT_EQ(app.Requests(0), 2u) << ReadWholeFile(app.TracePath());
-  ExpectCommandsAnswered(app.api);
-  EXPECT_EQ(app.api.ClientUninit(), CLIENT_S_OK);
+    EXPECT_EQ(initResult, CLIENT_S_OK);
+    EXPECT_EQ(app.Starts(), 2u);
+    EXPECT_EQ(app.Requests(0), 2u) << ReadWholeFile(app.TracePath());
+    ExpectCommandsAnswered(app.api);
+    EXPECT_EQ(app.api.ClientUninit(), CLIENT_S_OK);
+  }
 }
 
 }  // namespace
