@@ -28,7 +28,7 @@ std::wstring GrowingPathCall(const std::wstring& path, PathCall call) {
 
 std::wstring FullNormalPath(const std::wstring& path) {
   if (!IsFullyQualifiedFilePath(path)) return std::wstring();
-  const std::wstring full = GrowingPathCall(StripLongPathPrefix(path), [](const wchar_t* in, wchar_t* out, DWORD size) {
+  std::wstring full = GrowingPathCall(StripLongPathPrefix(path), [](const wchar_t* in, wchar_t* out, DWORD size) {
     return ::GetFullPathNameW(in, size, out, nullptr);
   });
   // A full path that is no longer fully qualified came from a form the rules
@@ -41,14 +41,14 @@ std::wstring CanonicalFilePath(const std::wstring& path) {
   // Long names are never shorter than short ones, so a full path of MAX_PATH
   // or more has no canonical form; GetLongPathNameW is not even asked (some
   // systems fail on very long input).
-  const std::wstring full = FullNormalPath(path);
+  std::wstring full = FullNormalPath(path);
   if (full.empty() || full.size() >= MAX_PATH) return std::wstring();
   if (!IsExistingFile(full)) return std::wstring();
   // A short name the system made always holds '~'; without one, every
   // component is its own long name, and the look at each folder that
   // GetLongPathNameW makes (a directory search per component) is spared.
   if (full.find(L'~') == std::wstring::npos) return full;
-  const std::wstring canonical = GrowingPathCall(full, [](const wchar_t* in, wchar_t* out, DWORD size) {
+  std::wstring canonical = GrowingPathCall(full, [](const wchar_t* in, wchar_t* out, DWORD size) {
     return ::GetLongPathNameW(in, out, size);
   });
   if (canonical.empty() || canonical.size() >= MAX_PATH || !IsExistingFile(canonical)) return std::wstring();
