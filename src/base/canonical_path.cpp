@@ -39,7 +39,7 @@ std::wstring FullNormalPath(const std::wstring& path, size_t* tooLongLength) {
     NoteTooLong(tooLongLength, path.size());
     return std::wstring();
   }
-  const std::wstring full = FullPathName(StripLongPathPrefix(path));
+  std::wstring full = FullPathName(StripLongPathPrefix(path));
   if (BeyondSystemLimit(full)) {
     NoteTooLong(tooLongLength, full.size());
     return std::wstring();
@@ -51,7 +51,7 @@ std::wstring FullNormalPath(const std::wstring& path, size_t* tooLongLength) {
 }
 
 std::wstring CanonicalFilePath(const std::wstring& path, size_t* tooLongLength) {
-  const std::wstring full = FullNormalPath(path, tooLongLength);
+  std::wstring full = FullNormalPath(path, tooLongLength);
   if (full.empty() || !IsExistingFile(full)) return std::wstring();
   // A short name the system made always holds '~'; without one, every
   // component is its own long name, and the look at each folder that

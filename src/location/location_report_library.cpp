@@ -34,7 +34,7 @@ bool DecideReported(LocationInputs& inputs, LocationReport& report) {
 
 bool DecidePlatformPath(std::wstring& platformPath, std::wstring* reportText) {
   const SettingsFile& settings = GetSettings();
-  LocationInputs inputs{GetModuleFullPath(), &settings};
+  LocationInputs inputs{GetModuleFullPath(), &settings, {}, nullptr};
   if (reportText == nullptr) return DecidePlatformPathFor(inputs, platformPath);
 
   LocationReport report;

@@ -35,7 +35,7 @@ void DecodeFile(const std::wstring& path, Destination& destination, HistoryDecod
 // path without '~' holds no short name, so it is its own canonical form. One
 // with a '~' is looked up now, since only the lookup tells its long form.
 std::wstring CanonicalFormIfExisting(const std::wstring& recorded) {
-  const std::wstring full = FullNormalPath(recorded);
+  std::wstring full = FullNormalPath(recorded);
   if (full.empty()) return std::wstring();
   if (full.find(L'~') != std::wstring::npos) return CanonicalFilePath(full);
   return full;

@@ -144,6 +144,7 @@ TEST(ExplainCommandTest, ExplainsWhatTheLibraryDecidesStepByStep) {
         L"\\a\\kivplatform.exe\" version \"2.5\" components 0x3 (hux,bry): qualifies",
         L"\\b\\kivplatform.exe\" version \"3.0\" components 0x2 (bry): does not qualify: lacks hux",
         L"\\c\\kivplatform.exe\" version \"1.5\" components 0x1 (hux): does not qualify: older than the reference",
+        // NOLINTNEXTLINE(bugprone-suspicious-missing-comma): one line of the report, wrapped
         L"\\d\\kivplatform.exe\" version \"2.x\" components 0x1 (hux): does not qualify: its version cannot be "
         L"compared",
         L"\\a\\kivplatform.exe\": chosen", L"result: an installed package decides"}},
