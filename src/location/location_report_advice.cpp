@@ -1,3 +1,4 @@
+#include "base/file_read_state.h"
 #include "base/text_pieces.h"
 #include "config/component_names.h"
 #include "config/fixed_names.h"
@@ -18,10 +19,16 @@ bool AppendUseKivAdvice(const LocationTrace& trace, std::wstring& text) {
     case UseKivState::kNotLooked:
     case UseKivState::kNoFile:
       return false;
+    case UseKivState::kInUse:
+      AppendFormat(text,
+                   "%sthe use-Kiv file %q was held by another program (an installer or editor writing it) for "
+                   "the whole wait: let that program finish, then start the application again\n",
+                   kPrefix, &file);
+      return true;
     case UseKivState::kCannotOpen:
       AppendFormat(text,
-                   "%sthe use-Kiv file %q cannot be opened (no read access, or another program holds it): "
-                   "let the application's user read it, or replace it with kivctl use-kiv write %q PATH\n",
+                   "%sthe use-Kiv file %q cannot be opened (step 2 names the error): let the application's user "
+                   "read it, or replace it with kivctl use-kiv write %q PATH\n",
                    kPrefix, &file, &file);
       return true;
     case UseKivState::kNotDataFile:
@@ -53,6 +60,20 @@ bool AppendUseKivAdvice(const LocationTrace& trace, std::wstring& text) {
 // is recorded or one was chosen from a history read completely.
 bool AppendSelectionAdvice(const LocationReport& report, std::wstring& text) {
   const SelectionTrace& selection = report.trace.selection;
+  if (report.historyExists && selection.historyRead.state == FileReadState::kInUse) {
+    AppendFormat(text,
+                 "%sthe install history %q was held by another program (an installer writing it) for the whole "
+                 "wait: let that program finish, then start the application again\n",
+                 kPrefix, &report.historyFilePath);
+    return true;
+  }
+  if (report.historyExists && selection.historyRead.state == FileReadState::kCannotOpen) {
+    AppendFormat(text,
+                 "%sthe install history %q cannot be opened (step 3 names the error): let the application's "
+                 "user read it\n",
+                 kPrefix, &report.historyFilePath);
+    return true;
+  }
   if (report.historyExists && report.historyResult != DataFileResult::kComplete) {
     AppendFormat(text,
                  "%sthe install history %q %s (kivctl dump %q shows where): restore it, or record the "

@@ -293,13 +293,16 @@ TEST(PlatformLocationTest, StoredPathCountsOnlyFullyQualifiedAndInCanonicalForm)
 
 std::string Narrow(const std::wstring& text) { return WideToAnsi(text); }
 
-// The decision's report as the trace and kivctl explain write it.
-std::wstring ReportOf(LocationInputs inputs, bool& decided, std::wstring& platformPath) {
+// The decision's report as the trace and kivctl explain write it, and
+// explain's closing advice in *advice when asked.
+std::wstring ReportOf(LocationInputs inputs, bool& decided, std::wstring& platformPath,
+                      std::wstring* advice = nullptr) {
   LocationReport report;
   decided = DecideReported(inputs, report);
   platformPath = report.platformPath;
   std::wstring text;
   AppendLocationReport(report, text);
+  if (advice != nullptr) AppendLocationAdvice(report, *advice);
   return text;
 }
 
@@ -315,15 +318,18 @@ TEST(PlatformLocationTest, DataFilesInUseAreWaitedForThenReportedInUse) {
     DWORD releaseAfterMs;
     Expected expectedPath;
     const wchar_t* reportLine;
+    const wchar_t* advice;  // the start of explain's closing line; empty: none
   };
   const Case cases[] = {
-      {"use-Kiv file released after 500 ms", Held::kUseKivFile, 500, Expected::kPinned, L"stored path"},
+      {"use-Kiv file released after 500 ms", Held::kUseKivFile, 500, Expected::kPinned, L"stored path", L""},
       {"use-Kiv file held past the wait", Held::kUseKivFile, test::kHeldForGood, Expected::kBeside,
-       L"   in use by another process for all of 2000 ms, error=32 (ERROR_SHARING_VIOLATION): treated as absent\n"},
-      {"history released after 500 ms", Held::kHistory, 500, Expected::kInstalled, L": chosen\n"},
+       L"   in use by another process for all of 2000 ms, error=32 (ERROR_SHARING_VIOLATION): treated as absent\n",
+       L"to change: the use-Kiv file "},
+      {"history released after 500 ms", Held::kHistory, 500, Expected::kInstalled, L": chosen\n", L""},
       {"history held past the wait", Held::kHistory, test::kHeldForGood, Expected::kBeside,
-       L"   the history file is in use by another process for all of 2000 ms, error=32 (ERROR_SHARING_VIOLATION): no packages are "
-       L"recorded\n"},
+       L"   the history file is in use by another process for all of 2000 ms, error=32 (ERROR_SHARING_VIOLATION): no "
+       L"packages are recorded\n",
+       L"to change: the install history "},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -336,11 +342,18 @@ TEST(PlatformLocationTest, DataFilesInUseAreWaitedForThenReportedInUse) {
     bool decided = false;
     std::wstring platformPath;
     const ULONGLONG start = ::GetTickCount64();
-    const std::wstring report = ReportOf(fixture.inputs(), decided, platformPath);
+    std::wstring advice;
+    const std::wstring report = ReportOf(fixture.inputs(), decided, platformPath, &advice);
     const ULONGLONG took = ::GetTickCount64() - start;
     EXPECT_TRUE(decided);
     EXPECT_EQ(platformPath, fixture.PathFor(c.expectedPath));
     EXPECT_NE(report.find(c.reportLine), std::wstring::npos) << Narrow(report);
+    if (*c.advice == L'\0') {
+      EXPECT_EQ(advice, L"") << Narrow(advice);
+    } else {
+      EXPECT_EQ(advice.rfind(c.advice, 0), 0u) << Narrow(advice);
+      EXPECT_NE(advice.find(L"held by another program"), std::wstring::npos) << Narrow(advice);
+    }
     EXPECT_EQ(report.find(L"the reader kept no records"), std::wstring::npos) << Narrow(report);
     EXPECT_LT(took, kFileInUseWaitMs + 1000);
     if (c.releaseAfterMs == test::kHeldForGood) {
