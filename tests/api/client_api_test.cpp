@@ -287,7 +287,7 @@ TEST(ClientApi, AfterThePlatformIsKilledCallsFailUntilANewClientInitStartsItAgai
   for (const Case& c : {Case{"ClientInit on top of the reference held", false},
                         Case{"ClientUninit, then ClientInit", true}}) {
     SCOPED_TRACE(c.name);
-    LoadedClient app(LoadedClient::Options{L"kivclient.dll"});
+    LoadedClient app(LoadedClient::Options{L"kivclient.dll", L""});
     ASSERT_NO_FATAL_FAILURE(app.Load());
     const ClientLibrary& api = app.api;
     ASSERT_EQ(api.ClientInit(), CLIENT_S_OK);
@@ -307,7 +307,9 @@ TEST(ClientApi, AfterThePlatformIsKilledCallsFailUntilANewClientInitStartsItAgai
     EXPECT_EQ(app.Alive(), 0);
     EXPECT_EQ(app.Starts(), 1u) << "a failed call started a platform";
 
-    if (c.uninitFirst) EXPECT_EQ(api.ClientUninit(), CLIENT_S_OK);
+    if (c.uninitFirst) {
+      EXPECT_EQ(api.ClientUninit(), CLIENT_S_OK);
+    }
     const auto start = Clock::now();
     EXPECT_EQ(api.ClientInit(), CLIENT_S_OK);
     std::cout << c.name << ": ClientInit took "
@@ -321,7 +323,9 @@ TEST(ClientApi, AfterThePlatformIsKilledCallsFailUntilANewClientInitStartsItAgai
     EXPECT_EQ(value, 1) << "the new platform's session value";
     EXPECT_EQ(api.ClientCommand3(), CLIENT_S_OK);
     EXPECT_EQ(api.ClientUninit(), CLIENT_S_OK);
-    if (!c.uninitFirst) EXPECT_EQ(api.ClientUninit(), CLIENT_S_OK);
+    if (!c.uninitFirst) {
+      EXPECT_EQ(api.ClientUninit(), CLIENT_S_OK);
+    }
     EXPECT_EQ(app.Alive(), 0);
   }
 }

@@ -34,7 +34,9 @@ TEST(WindowsErrorTest, EveryKnownNumberHasANameAMeaningAndWhereTheLibraryMeetsIt
     std::wstring text;
     AppendWindowsError(text, error.code);
     EXPECT_EQ(text, DecimalText(error.code) + L" (" + Wide(error.name) + L")");
-    if (i > 0) EXPECT_LT(errors[i - 1].code, error.code) << "each number once, in ascending order";
+    if (i > 0) {
+      EXPECT_LT(errors[i - 1].code, error.code) << "each number once, in ascending order";
+    }
   }
 }
 
