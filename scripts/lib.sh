@@ -31,6 +31,7 @@ kiv_install_deps() {
   ls /usr/lib/llvm-*/lib/clang/*/lib/linux/libclang_rt.fuzzer-x86_64.a >/dev/null 2>&1 || missing+=(libclang-rt-dev)
   [ -d /usr/src/googletest ] || missing+=(googletest)
   command -v flock >/dev/null || missing+=(util-linux)
+  command -v zip >/dev/null || missing+=(zip)
   if [ ${#missing[@]} -eq 0 ]; then
     return 0
   fi
@@ -58,9 +59,11 @@ kiv_install_deps() {
 
 # kiv_build_windows [BUILD_TYPE [BITS]]: the 32-bit tree (BITS 32, the
 # default) in $KIV_WIN_BUILD or the 64-bit one in $KIV_WIN64_BUILD, whose
-# cross-bitness tests use the 32-bit tree's bin/.
+# cross-bitness tests use the 32-bit tree's bin/. KIV_CONFIGURE_ARGS (split
+# at spaces) is added to the configure command of a new tree.
 kiv_build_windows() {
-  local type="${1:-RelWithDebInfo}" bits="${2:-32}"
+  local type="${1:-RelWithDebInfo}" bits="${2:-32}" extra=()
+  read -ra extra <<<"${KIV_CONFIGURE_ARGS:-}"
   local tree="$KIV_WIN_BUILD" args=(-DCMAKE_TOOLCHAIN_FILE="$KIV_ROOT/cmake/mingw-i686.cmake")
   if [ "$bits" = 64 ]; then
     tree="$KIV_WIN64_BUILD"
@@ -68,7 +71,7 @@ kiv_build_windows() {
   fi
   if [ ! -f "$tree/build.ninja" ]; then
     local log="$KIV_BUILD_ROOT/configure-$(basename "$tree").log"
-    cmake -S "$KIV_ROOT" -B "$tree" -G Ninja "${args[@]}" -DCMAKE_BUILD_TYPE="$type" >"$log" 2>&1 ||
+    cmake -S "$KIV_ROOT" -B "$tree" -G Ninja "${args[@]}" "${extra[@]}" -DCMAKE_BUILD_TYPE="$type" >"$log" 2>&1 ||
       { cat "$log"; return 1; }
   fi
   cmake --build "$tree" -j "$KIV_JOBS"
