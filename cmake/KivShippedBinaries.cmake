@@ -4,8 +4,10 @@
 # - Paths: the source folder and the build folder are written as "." into
 #   debug information and __FILE__, so no file names the machine that built
 #   it. ccache (with CCACHE_BASEDIR) hands the compiler source paths relative
-#   to the build folder instead; they are mapped the same way. gdb finds the
-#   sources with "directory <checkout>" (or runs from the checkout).
+#   to the build folder instead; they are mapped the same way. ccache does
+#   not hash what a map maps to, so after changing a map rebuild with
+#   CCACHE_RECACHE=1. gdb finds the sources with "directory <checkout>" (or
+#   runs from the checkout).
 # - Time: the PE header's and the export table's time stamps are 0, not
 #   the time of the link.
 # - Identity: ld writes a build id (a hash of the linked file) as a CodeView
@@ -21,8 +23,10 @@ file(RELATIVE_PATH kiv_source_from_build "${CMAKE_BINARY_DIR}" "${PROJECT_SOURCE
 # ".src".
 string(REGEX REPLACE "/+$" "" kiv_source_from_build "${kiv_source_from_build}")
 # GCC uses the last map that matches, so the build folder, usually inside
-# the source folder, comes after it.
-set(kiv_prefix_maps "${PROJECT_SOURCE_DIR}=." "${CMAKE_BINARY_DIR}=.")
+# the source folder, comes after it. A path inside the build folder, such
+# as an include folder of a layer, loses the folder altogether: ccache
+# hands it over relative, without "./".
+set(kiv_prefix_maps "${PROJECT_SOURCE_DIR}=." "${CMAKE_BINARY_DIR}=." "${CMAKE_BINARY_DIR}/=")
 if(kiv_source_from_build)
   list(APPEND kiv_prefix_maps "${kiv_source_from_build}=.")
 endif()

@@ -2,7 +2,7 @@
 # (scripts/check-reproducible.sh does those): installs the build tree's
 # package and its symbols into a fresh prefix, then
 #   - no installed file, binary or text, names the source folder, the build
-#     folder or the prefix, in 8-bit or UTF-16 text;
+#     folder or the prefix, in 8-bit or UTF-16 text or as a symbol name;
 #   - scripts/pack-zip.sh packs two copies of the package, made with other
 #     file modes and times, in other time zones, into the same bytes.
 #
@@ -25,9 +25,14 @@ run_checked("cmake --install --component symbols" ${CMAKE_COMMAND} --install "${
 
 set(failures)
 
-# Paths as the build machine knows them; the build folder may lie outside
-# the source folder.
-set(machine_paths "${KIV_SOURCE_DIR}" "${KIV_BUILD_DIR}" "${prefix}")
+# Paths as the build machine knows them (the build folder may lie outside
+# the source folder), also as tools make symbol names of them: every
+# character but letters and digits an underscore.
+set(machine_paths)
+foreach(path "${KIV_SOURCE_DIR}" "${KIV_BUILD_DIR}" "${prefix}")
+  string(MAKE_C_IDENTIFIER "${path}" mangled)
+  list(APPEND machine_paths "${path}" "${mangled}")
+endforeach()
 file(GLOB_RECURSE installed LIST_DIRECTORIES false "${prefix}/kit/*")
 list(LENGTH installed installed_count)
 set(debug_files "${installed}")
