@@ -28,7 +28,8 @@ set(KIV_INSTALL_CONFIG_DIR lib/cmake/KivClient)
 
 if(TARGET kivclient)
   # The file of the target is already stripped (src/api); its debug
-  # information, kivclient.dll.debug, stays in the build tree.
+  # information, kivclient.dll.debug, installs only with the component
+  # "symbols" (cmake/KivShippedBinaries.cmake), as do the programs'.
   install(TARGETS kivclient
     RUNTIME DESTINATION bin
     ARCHIVE DESTINATION lib)

@@ -37,6 +37,7 @@ kiv_install_deps() {
   ls /usr/lib/llvm-*/lib/clang/*/lib/linux/libclang_rt.fuzzer-x86_64.a >/dev/null 2>&1 || missing+=(libclang-rt-dev)
   [ -d /usr/src/googletest ] || missing+=(googletest)
   command -v flock >/dev/null || missing+=(util-linux)
+  command -v zip >/dev/null || missing+=(zip)
   if [ ${#missing[@]} -eq 0 ]; then
     return 0
   fi
@@ -83,15 +84,17 @@ kiv_configure() {
 
 # kiv_build_windows [BUILD_TYPE [BITS]]: the 32-bit tree (BITS 32, the
 # default) in $KIV_WIN_BUILD or the 64-bit one in $KIV_WIN64_BUILD, whose
-# cross-bitness tests use the 32-bit tree's bin/.
+# cross-bitness tests use the 32-bit tree's bin/. KIV_CONFIGURE_ARGS (split
+# at spaces) is added to the configure command of a new tree.
 kiv_build_windows() {
-  local type="${1:-RelWithDebInfo}" bits="${2:-32}"
+  local type="${1:-RelWithDebInfo}" bits="${2:-32}" extra=()
+  read -ra extra <<<"${KIV_CONFIGURE_ARGS:-}"
   local tree="$KIV_WIN_BUILD" preset=win32 args=(-DCMAKE_BUILD_TYPE="$type")
   if [ "$bits" = 64 ]; then
     tree="$KIV_WIN64_BUILD" preset=win64
     [ "$KIV_BUILD_ROOT" = "$KIV_ROOT/build" ] || args+=(-DKIV_OTHER_BITNESS_BIN_DIR="$KIV_WIN_BUILD/bin")
   fi
-  kiv_configure "$tree" "$preset" "${args[@]}" || return 1
+  kiv_configure "$tree" "$preset" "${args[@]}" "${extra[@]}" || return 1
   cmake --build "$tree" -j "$KIV_JOBS"
 }
 
