@@ -42,11 +42,12 @@ void ReadKivInfoFile(KivInfoMap& kivMap, const std::wstring& path) {
   DecodeFile(path, kivMap, env);
 }
 
-std::vector<PendingKivInfo> ReadPendingKivInfo(const std::wstring& path) {
+std::vector<PendingKivInfo> ReadPendingKivInfo(const std::wstring& path, bool withSources) {
   std::vector<PendingKivInfo> records;
   HistoryDecodeEnv env;
   env.canonicalFile = CanonicalFormIfExisting;
-  env.sourcesWanted = false;
+  env.sourcesWanted = withSources;
+  if (withSources) env.canonicalSource = CanonicalFilePath;
   const HistoryRecordSink store = [&records](std::wstring key, KivInfo&& info) {
     records.push_back({std::move(key), std::move(info)});
   };
