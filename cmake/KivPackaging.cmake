@@ -9,7 +9,8 @@
 #   lib/cmake/KivClient/       KivClientConfig.cmake, KivClientConfigVersion.cmake
 #   lib/pkgconfig/             kivclient.pc (for MinGW builds using pkg-config)
 #   include/                   kivclient.h
-#   share/doc/kivclient/       README.md and docs/*.md
+#   share/doc/kivclient/       docs/*.md and the pictures they show
+#   README.md, CHANGELOG.md    the kit's README (for users of the package), the changes
 #
 # find_package(KivClient) in an application's project then gives the
 # imported target KivClient::kivclient. The package holds binaries of the
@@ -47,9 +48,10 @@ endif()
 
 install(FILES ${PROJECT_SOURCE_DIR}/include/kivclient.h DESTINATION include)
 
-install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION share/doc/kivclient)
 # Matched when installing, so a document added later needs no new configure.
-install(DIRECTORY ${PROJECT_SOURCE_DIR}/docs/ DESTINATION share/doc/kivclient FILES_MATCHING PATTERN "*.md")
+# The developers' README.md stays out: its links point into the source tree.
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/docs/ DESTINATION share/doc/kivclient
+  FILES_MATCHING PATTERN "*.md" PATTERN "*.png")
 
 if(KIV_BITNESS EQUAL 64)
   set(KIV_PACKAGE_NAME kivclient-${PROJECT_VERSION}-win64)
@@ -58,6 +60,28 @@ else()
   set(KIV_PACKAGE_NAME kivclient-${PROJECT_VERSION}-win32)
   set(KIV_OTHER_PACKAGE_NAME kivclient-${PROJECT_VERSION}-win64)
 endif()
+
+# The kit's own README.md for users of the package, and the CHANGELOG.md,
+# at the top of the tree. Every relative link in the installed documents must
+# resolve inside the installed tree.
+if(KIV_BITNESS EQUAL 64)
+  set(KIV_OTHER_BITNESS 32)
+  set(KIV_KIT_ARCHITECTURE x86-64)
+  set(KIV_KIT_MSVC_MACHINE X64)
+  set(KIV_KIT_VCVARS_ARCH x64)
+  set(KIV_KIT_VS_PLATFORM x64)
+  set(KIV_KIT_MINGW_TRIPLET x86_64-w64-mingw32)
+else()
+  set(KIV_OTHER_BITNESS 64)
+  set(KIV_KIT_ARCHITECTURE x86)
+  set(KIV_KIT_MSVC_MACHINE X86)
+  set(KIV_KIT_VCVARS_ARCH x86)
+  set(KIV_KIT_VS_PLATFORM Win32)
+  set(KIV_KIT_MINGW_TRIPLET i686-w64-mingw32)
+endif()
+set(KIV_KIT_README ${CMAKE_BINARY_DIR}/packaging/README.md)
+configure_file(${CMAKE_CURRENT_LIST_DIR}/packaging/kit/README.md.in ${KIV_KIT_README} @ONLY)
+install(FILES ${KIV_KIT_README} ${PROJECT_SOURCE_DIR}/CHANGELOG.md DESTINATION .)
 
 # The file names of the DLL and its import library are known only at
 # generation time, so the configuration passes through file(GENERATE).

@@ -1,11 +1,14 @@
 // Parses bytes as a settings document and checks the result against a
-// second, deliberately naive reading of the same line rules: split into
-// lines first, then classify each. Every parsed section and key is then
-// looked up through GetString and GetInt, and so is the local platform
-// switch.
+// second, deliberately naive reading of the same rules: the encoding told
+// by decoding every code point by its bit pattern and checking its range
+// afterwards, the text split into lines first, then each line trimmed and
+// classified. Every parsed section and key is then looked up through
+// GetString and GetInt, and so is the local platform switch.
 
+#include <algorithm>
 #include <cstdint>
 #include <cwchar>
+#include <initializer_list>
 #include <limits>
 #include <map>
 #include <string>
@@ -20,18 +23,76 @@ namespace kiv {
 namespace fuzz {
 namespace {
 
-std::vector<std::wstring> SplitLines(const uint8_t* data, size_t size) {
-  size_t start = size >= 2 && data[0] == 0xFF && data[1] == 0xFE ? 2 : 0;
+// The UTF-16 units of well-formed UTF-8 from bytes[from], or false when the
+// bytes are not well-formed UTF-8 or hold a NUL.
+bool NaiveUtf8(const uint8_t* data, size_t size, size_t from, std::vector<uint16_t>& units) {
+  for (size_t i = from; i < size;) {
+    const uint8_t lead = data[i];
+    size_t length = 0;
+    uint32_t codePoint = 0;
+    if ((lead & 0x80) == 0) length = 1, codePoint = lead;
+    else if ((lead & 0xE0) == 0xC0) length = 2, codePoint = lead & 0x1F;
+    else if ((lead & 0xF0) == 0xE0) length = 3, codePoint = lead & 0x0F;
+    else if ((lead & 0xF8) == 0xF0) length = 4, codePoint = lead & 0x07;
+    else return false;
+    if (i + length > size) return false;
+    for (size_t k = 1; k < length; ++k) {
+      if ((data[i + k] & 0xC0) != 0x80) return false;
+      codePoint = codePoint << 6 | (data[i + k] & 0x3F);
+    }
+    static const uint32_t kShortest[] = {0, 0, 0x80, 0x800, 0x10000};
+    if (codePoint == 0 || codePoint < kShortest[length] || codePoint > 0x10FFFF ||
+        (codePoint >= 0xD800 && codePoint <= 0xDFFF))
+      return false;
+    if (codePoint >= 0x10000) {
+      units.push_back(static_cast<uint16_t>(0xD800 | ((codePoint - 0x10000) >> 10)));
+      units.push_back(static_cast<uint16_t>(0xDC00 | ((codePoint - 0x10000) & 0x3FF)));
+    } else {
+      units.push_back(static_cast<uint16_t>(codePoint));
+    }
+    i += length;
+  }
+  return true;
+}
+
+// The text's units, or false when the file is in an encoding that is not
+// read.
+bool NaiveUnits(const uint8_t* data, size_t size, std::vector<uint16_t>& units) {
+  auto startsWith = [&](std::initializer_list<uint8_t> mark) {
+    return size >= mark.size() && std::equal(mark.begin(), mark.end(), data);
+  };
+  bool utf16 = false;
+  size_t from = 0;
+  if (startsWith({0xFF, 0xFE})) {
+    utf16 = true, from = 2;
+  } else if (startsWith({0xFE, 0xFF})) {
+    return false;
+  } else if (startsWith({0xEF, 0xBB, 0xBF})) {
+    return NaiveUtf8(data, size, 3, units);
+  } else {
+    utf16 = std::find(data, data + size, 0) != data + size;
+  }
+  if (!utf16) return NaiveUtf8(data, size, 0, units);
+  for (size_t i = from; i + 1 < size; i += 2) units.push_back(static_cast<uint16_t>(data[i] | data[i + 1] << 8));
+  return true;
+}
+
+std::vector<std::wstring> SplitLines(const std::vector<uint16_t>& units) {
   std::vector<std::wstring> lines(1);
-  for (size_t i = start; i + 1 < size; i += 2) {
-    const wchar_t unit = static_cast<wchar_t>(data[i] | data[i + 1] << 8);
+  for (uint16_t unit : units) {
     if (unit == L'\n') {
       lines.emplace_back();
     } else if (unit != L'\r') {
-      lines.back().push_back(unit);
+      lines.back().push_back(static_cast<wchar_t>(unit));
     }
   }
   return lines;
+}
+
+std::wstring Trim(std::wstring text) {
+  while (!text.empty() && (text.front() == L' ' || text.front() == L'\t')) text.erase(text.begin());
+  while (!text.empty() && (text.back() == L' ' || text.back() == L'\t')) text.pop_back();
+  return text;
 }
 
 struct ExpectedSection {
@@ -40,17 +101,19 @@ struct ExpectedSection {
   std::map<std::wstring, size_t> keyPositions;
 };
 
-std::vector<ExpectedSection> ReadNaively(const uint8_t* data, size_t size) {
+std::vector<ExpectedSection> ReadNaively(const std::vector<uint16_t>& units) {
   std::vector<ExpectedSection> sections;
   std::map<std::wstring, size_t> sectionPositions;
   size_t current = SIZE_MAX;
-  for (const std::wstring& line : SplitLines(data, size)) {
+  for (const std::wstring& rawLine : SplitLines(units)) {
+    const size_t indent = rawLine.find_first_not_of(L" \t");
+    const std::wstring line = indent == std::wstring::npos ? std::wstring() : rawLine.substr(indent);
     const size_t close = line.rfind(L']');
     if (!line.empty() && line[0] == L'[' && close != std::wstring::npos && close >= 2) {
-      const std::wstring name = line.substr(1, close - 1);
+      const std::wstring name = Trim(line.substr(1, close - 1));
       auto inserted = sectionPositions.emplace(name, sections.size());
       if (inserted.second) sections.push_back(ExpectedSection{name, {}, {}});
-      current = inserted.first->second;
+      current = name.empty() ? SIZE_MAX : inserted.first->second;
       continue;
     }
     const size_t eq = line.find(L'=');
@@ -59,7 +122,7 @@ std::vector<ExpectedSection> ReadNaively(const uint8_t* data, size_t size) {
     const size_t hash = value.rfind(L'#');
     if (hash != std::wstring::npos) value.erase(hash);
     ExpectedSection& section = sections[current];
-    auto inserted = section.keyPositions.emplace(line.substr(0, eq), section.keys.size());
+    auto inserted = section.keyPositions.emplace(Trim(line.substr(0, eq)), section.keys.size());
     if (inserted.second) section.keys.emplace_back(inserted.first->first, std::wstring());
     section.keys[inserted.first->second].second = std::move(value);
   }
@@ -132,8 +195,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace kiv::fuzz;
   kiv::IniDocument document;
   document.SetValue(L"stale", L"key", L"gone after loading");
-  KIV_FUZZ_CHECK(document.LoadFromBytes(data, size), "loading bytes always succeeds");
-  const std::vector<ExpectedSection> expected = ReadNaively(data, size);
+  const kiv::EncodingFound found = document.LoadFromBytes(data, size);
+  std::vector<uint16_t> units;
+  const bool read = NaiveUnits(data, size, units);
+  KIV_FUZZ_CHECK(kiv::IsReadEncoding(found.encoding) == read, "the encodings read are UTF-16LE and UTF-8");
+  if (!read) {
+    KIV_FUZZ_CHECK(found.offset <= size, "the first byte that is not UTF-8 lies in the file");
+    units.clear();
+  }
+  const std::vector<ExpectedSection> expected = ReadNaively(units);
   CheckLookups(document, expected);
   CheckSwitch(document, expected);
   return 0;

@@ -172,6 +172,11 @@ void SettingsSeeds(SeedWriter& seeds) {
   seeds.Add(t, "big-endian", Utf16Be(switchOn));
   const std::string eightBit = "[Platform]\r\nUseLocalPlatform=1\r\n";
   seeds.Add(t, "eight-bit-text", Bytes(eightBit.begin(), eightBit.end()));
+  const std::string utf8 =
+      "\xEF\xBB\xBF [ Platform ]\r\n\tUseLocalPlatform = 1\r\n[\xC3\x84\xE4\xB8\xAD]\n\xF0\x9F\x9A\x80=\xE2\x82\xAC\n";
+  seeds.Add(t, "utf8-bom-trimmed-names", Bytes(utf8.begin(), utf8.end()));
+  const std::string ansi = "[Platform]\r\nUseLocalPlatform=1\r\n; caf\xE9 \xC0\xAF \xED\xA0\x80 \xF4\x90\x80\x80 \xE4\xB8";
+  seeds.Add(t, "not-utf8", Bytes(ansi.begin(), ansi.end()));
   seeds.Add(t, "empty", {});
   seeds.Add(t, "bom-only", {0xFF, 0xFE});
   seeds.Add(t, "one-byte", {0xFF});

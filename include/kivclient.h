@@ -32,6 +32,13 @@
 
 #include <stdint.h>
 
+/* The version of the library this header belongs to, as the version
+   resource of kivclient.dll gives it (FILEVERSION major, minor, patch, 0).
+   A later minor or patch version keeps every declaration below. */
+#define KIVCLIENT_VERSION_MAJOR 1
+#define KIVCLIENT_VERSION_MINOR 0
+#define KIVCLIENT_VERSION_PATCH 0
+
 #ifdef _WIN32
 /* x86-64 has one calling convention, so __stdcall has no effect there. */
 #define KIVCLIENT_API __stdcall
@@ -102,6 +109,21 @@ KIVRESULT KIVCLIENT_API ClientCommand6(int32_t* valueOut);
 KIVRESULT KIVCLIENT_API ClientCommand3(void);
 KIVRESULT KIVCLIENT_API ClientCommand5(void);
 KIVRESULT KIVCLIENT_API ClientCommand7(void);
+
+/* Pointer types of the ten functions, for an application that loads the
+   DLL at run time: GetProcAddress(module, "ClientInit") cast to
+   KivClientInitFn, and so on. The exports have these plain names in both
+   bitnesses. */
+typedef KIVRESULT (KIVCLIENT_API *KivClientInitFn)(void);
+typedef KIVRESULT (KIVCLIENT_API *KivClientUninitFn)(void);
+typedef KIVRESULT (KIVCLIENT_API *KivClientIsPlatformAliveFn)(int32_t* alive);
+typedef KIVRESULT (KIVCLIENT_API *KivClientCommand1Fn)(int32_t value1, int32_t value2, int32_t* out1, int32_t* out2);
+typedef KIVRESULT (KIVCLIENT_API *KivClientCommand2Fn)(int32_t* valueOut);
+typedef KIVRESULT (KIVCLIENT_API *KivClientCommand3Fn)(void);
+typedef KIVRESULT (KIVCLIENT_API *KivClientCommand4Fn)(int32_t* valueOut);
+typedef KIVRESULT (KIVCLIENT_API *KivClientCommand5Fn)(void);
+typedef KIVRESULT (KIVCLIENT_API *KivClientCommand6Fn)(int32_t* valueOut);
+typedef KIVRESULT (KIVCLIENT_API *KivClientCommand7Fn)(void);
 
 #ifdef __cplusplus
 }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "base/module_path.h"
+#include "base/path_form.h"
 #include "platform/exit_code.h"
 #include "platform/platform_options.h"
 #include "platform/platform_server.h"
@@ -60,7 +61,10 @@ int main() {
     Complain(L"KIV_PLATFORM_OPTIONS: " + error);
     return EXIT_CODE_BAD_OPTIONS;
   }
-  std::wstring exePath = kiv::GetModulePath(nullptr);
+  // A client starts a platform whose path reaches MAX_PATH by its long-path
+  // form, which the system may report back as the module path; the names
+  // are formed from the path without it, as the client forms them.
+  std::wstring exePath = kiv::StripLongPathPrefix(kiv::GetModulePath(nullptr));
   if (exePath.empty()) {
     Complain(L"cannot read the path of this executable");
     return EXIT_CODE_NO_OBJECTS;

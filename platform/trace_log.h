@@ -1,13 +1,14 @@
 #pragma once
-// The trace file: opened for appending and shared, so that several platform
-// processes (and a reader) may use it at once; each line is one write.
+// The trace file: appended to as base/appended_lines.h writes lines, so that
+// several platform processes (and a reader) may use it at once and no line
+// is lost.
 
 #include <windows.h>
 
 #include <cstdint>
 #include <string>
 
-#include "base/unique_handle.h"
+#include "base/appended_lines.h"
 
 namespace kiv::platform {
 
@@ -17,13 +18,13 @@ class TraceLog {
   TraceLog() = default;
   bool Open(const std::wstring& path);
   void Write(const std::string& line);
-  bool IsOpen() const { return static_cast<bool>(file_); }
+  bool IsOpen() const { return file_.IsOn(); }
 
   // The current time in the trace's format (UTC).
   static std::string Now();
 
  private:
-  UniqueFileHandle file_;
+  AppendedLines file_;
 };
 
 }  // namespace kiv::platform

@@ -12,22 +12,21 @@
 namespace kiv {
 
 struct ClientLibrary {
-  using NoArgFn = KIVRESULT(KIVCLIENT_API*)();
-  using AliveFn = KIVRESULT(KIVCLIENT_API*)(int32_t*);
-  using Command1Fn = KIVRESULT(KIVCLIENT_API*)(int32_t, int32_t, int32_t*, int32_t*);
-  using ValueOutFn = KIVRESULT(KIVCLIENT_API*)(int32_t*);
+  // The types that several of the functions share.
+  using NoArgFn = KivClientInitFn;
+  using ValueOutFn = KivClientCommand2Fn;
 
   UniqueModule module;
-  NoArgFn ClientInit = nullptr;
-  NoArgFn ClientUninit = nullptr;
-  AliveFn ClientIsPlatformAlive = nullptr;
-  Command1Fn ClientCommand1 = nullptr;
-  ValueOutFn ClientCommand2 = nullptr;
-  NoArgFn ClientCommand3 = nullptr;
-  ValueOutFn ClientCommand4 = nullptr;
-  NoArgFn ClientCommand5 = nullptr;
-  ValueOutFn ClientCommand6 = nullptr;
-  NoArgFn ClientCommand7 = nullptr;
+  KivClientInitFn ClientInit = nullptr;
+  KivClientUninitFn ClientUninit = nullptr;
+  KivClientIsPlatformAliveFn ClientIsPlatformAlive = nullptr;
+  KivClientCommand1Fn ClientCommand1 = nullptr;
+  KivClientCommand2Fn ClientCommand2 = nullptr;
+  KivClientCommand3Fn ClientCommand3 = nullptr;
+  KivClientCommand4Fn ClientCommand4 = nullptr;
+  KivClientCommand5Fn ClientCommand5 = nullptr;
+  KivClientCommand6Fn ClientCommand6 = nullptr;
+  KivClientCommand7Fn ClientCommand7 = nullptr;
 };
 
 // Points target at the function that module exports as name; on false,

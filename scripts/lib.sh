@@ -62,30 +62,41 @@ kiv_install_deps() {
     $(printf '%s\n' "${pkgs[@]}" | sort -u)
 }
 
+# kiv_configure TREE PRESET [CMAKE_ARGS...]: configures TREE from PRESET of
+# CMakePresets.json, with CMAKE_ARGS, unless it is configured already. The
+# presets' trees lie under build/; for another $KIV_BUILD_ROOT the tree goes
+# as -B and the caller passes what else differs. KIV_WARNINGS_AS_ERRORS,
+# when set (ON or OFF), is applied to a tree that exists as well.
+kiv_configure() {
+  local tree="$1" preset="$2"
+  shift 2
+  local log="$KIV_BUILD_ROOT/configure-$(basename "$tree").log" werror=()
+  [ -z "${KIV_WARNINGS_AS_ERRORS:-}" ] || werror=(-DKIV_WARNINGS_AS_ERRORS="$KIV_WARNINGS_AS_ERRORS")
+  if [ ! -f "$tree/build.ninja" ]; then
+    local args=("$@" "${werror[@]}")
+    [ "$KIV_BUILD_ROOT" = "$KIV_ROOT/build" ] || args+=(-B "$tree")
+    (cd "$KIV_ROOT" && cmake --preset "$preset" "${args[@]}") >"$log" 2>&1 || { cat "$log"; return 1; }
+  elif [ ${#werror[@]} -gt 0 ] && ! grep -qx "KIV_WARNINGS_AS_ERRORS:BOOL=$KIV_WARNINGS_AS_ERRORS" "$tree/CMakeCache.txt"; then
+    cmake "$tree" "${werror[@]}" >"$log" 2>&1 || { cat "$log"; return 1; }
+  fi
+}
+
 # kiv_build_windows [BUILD_TYPE [BITS]]: the 32-bit tree (BITS 32, the
 # default) in $KIV_WIN_BUILD or the 64-bit one in $KIV_WIN64_BUILD, whose
 # cross-bitness tests use the 32-bit tree's bin/.
 kiv_build_windows() {
   local type="${1:-RelWithDebInfo}" bits="${2:-32}"
-  local tree="$KIV_WIN_BUILD" args=(-DCMAKE_TOOLCHAIN_FILE="$KIV_ROOT/cmake/mingw-i686.cmake")
+  local tree="$KIV_WIN_BUILD" preset=win32 args=(-DCMAKE_BUILD_TYPE="$type")
   if [ "$bits" = 64 ]; then
-    tree="$KIV_WIN64_BUILD"
-    args=(-DCMAKE_TOOLCHAIN_FILE="$KIV_ROOT/cmake/mingw-x86_64.cmake" -DKIV_OTHER_BITNESS_BIN_DIR="$KIV_WIN_BUILD/bin")
+    tree="$KIV_WIN64_BUILD" preset=win64
+    [ "$KIV_BUILD_ROOT" = "$KIV_ROOT/build" ] || args+=(-DKIV_OTHER_BITNESS_BIN_DIR="$KIV_WIN_BUILD/bin")
   fi
-  if [ ! -f "$tree/build.ninja" ]; then
-    local log="$KIV_BUILD_ROOT/configure-$(basename "$tree").log"
-    cmake -S "$KIV_ROOT" -B "$tree" -G Ninja "${args[@]}" -DCMAKE_BUILD_TYPE="$type" >"$log" 2>&1 ||
-      { cat "$log"; return 1; }
-  fi
+  kiv_configure "$tree" "$preset" "${args[@]}" || return 1
   cmake --build "$tree" -j "$KIV_JOBS"
 }
 
 kiv_build_native() {
-  if [ ! -f "$KIV_NATIVE_BUILD/build.ninja" ]; then
-    CC=clang CXX=clang++ cmake -S "$KIV_ROOT" -B "$KIV_NATIVE_BUILD" -G Ninja \
-      -DCMAKE_BUILD_TYPE=Debug -DKIV_SANITIZE=ON -DKIV_FUZZ=ON >"$KIV_BUILD_ROOT/configure-native.log" 2>&1 ||
-      { cat "$KIV_BUILD_ROOT/configure-native.log"; return 1; }
-  fi
+  kiv_configure "$KIV_NATIVE_BUILD" native || return 1
   cmake --build "$KIV_NATIVE_BUILD" -j "$KIV_JOBS"
 }
 

@@ -7,6 +7,8 @@
 # anything fails.
 set -uo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
+# A warning fails the run (KIV_WARNINGS_AS_ERRORS=OFF lets it pass).
+export KIV_WARNINGS_AS_ERRORS="${KIV_WARNINGS_AS_ERRORS:-ON}"
 
 kiv_install_deps || exit 1
 mkdir -p "$KIV_BUILD_ROOT"

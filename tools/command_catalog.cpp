@@ -8,7 +8,8 @@ const wchar_t kExitCodes[] =
     L"  0  success\n"
     L"  1  not found: the platform is not running (status), no platform executable\n"
     L"     exists (explain), no such record (history remove), not a code of the\n"
-    L"     library (error), or a named input file does not exist\n"
+    L"     library or a Windows error it meets (error), or a named input file does\n"
+    L"     not exist\n"
     L"  2  bad arguments\n"
     L"  3  unreadable input: a file exists but cannot be opened or does not decode\n"
     L"     completely\n"
@@ -111,11 +112,16 @@ std::vector<CommandDefinition> BuildCommands() {
       {Value(L"dir"), Value(L"history")}, 0, 0});
   commands.push_back(CommandDefinition{
       CommandId::kError, L"", L"error", L"error CODE",
-      L"name and explain a result code of the library",
+      L"name and explain a result code of the library or a Windows error number",
       L"CODE is hexadecimal with 0x (0xB47C700A), decimal (3028054026 or\n"
       L"-1266913270), or a name (CLIENT_E_CALL_FAILED). Exit 1 for a code that is\n"
       L"not one of the library's own: a command passes the platform's results on\n"
-      L"unchanged.\n",
+      L"unchanged.\n"
+      L"CODE may instead be win32: and a Windows error number, as the trace's\n"
+      L"error= fields and kivctl's messages give it: decimal (win32:267), 0x and\n"
+      L"hexadecimal (win32:0x10B) or its name (win32:ERROR_DIRECTORY). It prints\n"
+      L"the name, the meaning and when the library meets it; exit 1 for a number\n"
+      L"the library is not known to meet.\n",
       {}, 1, 1});
   return commands;
 }
@@ -147,6 +153,8 @@ bool IsHelpWord(const std::wstring& word) { return word == L"--help" || word == 
 
 }  // namespace
 
+std::wstring ToolVersion() { return L"" KIV_TOOL_VERSION; }
+
 const std::vector<CommandDefinition>& Commands() {
   static const std::vector<CommandDefinition> commands = BuildCommands();
   return commands;
@@ -162,7 +170,8 @@ std::wstring ProgramHelp() {
   for (const CommandDefinition& command : Commands()) {
     text += L"  kivctl " + command.usage + L"\n      " + command.summary + L"\n";
   }
-  text += L"\nkivctl <command> --help describes one command.\n\n";
+  text += L"\nkivctl <command> --help describes one command; kivctl --version prints the\n"
+          L"version of kivctl, which is the version of the library it was built with.\n\n";
   text += kExitCodes;
   return text;
 }
@@ -180,6 +189,10 @@ CommandLineOutcome ParseCommandLine(const std::vector<std::wstring>& args, Comma
   }
   if (IsHelpWord(args[0])) {
     text = ProgramHelp();
+    return CommandLineOutcome::kHelp;
+  }
+  if (args[0] == L"--version") {
+    text = L"kivctl " + ToolVersion() + L"\n";
     return CommandLineOutcome::kHelp;
   }
 

@@ -36,9 +36,12 @@ struct CommandDefinition {
 
 const std::vector<CommandDefinition>& Commands();
 
+// The project's version, "1.0.0", which the build gives kivctl.
+std::wstring ToolVersion();
+
 enum class CommandLineOutcome {
   kRun,    // parsed.command and parsed.args are set
-  kHelp,   // text holds the help asked for (stdout, exit 0)
+  kHelp,   // text holds the help or version asked for (stdout, exit 0)
   kError,  // text holds a one-line message (stderr, exit 2)
 };
 

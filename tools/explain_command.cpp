@@ -50,6 +50,7 @@ int RunExplainCommand(const ParsedArgs& args, ToolContext& context) {
   std::wstring text;
   AppendLocationReport(report, text);
   AppendObjectNames(report.platformPath, text);
+  AppendLocationAdvice(report, text);
   context.out << text;
   context.out.flush();
   if (!report.decided) return Fail(context, EXIT_NOT_FOUND, L"no existing platform executable for " + report.libraryPath);

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "base/canonical_path.h"
 #include "base/decimal_text.h"
 #include "base/file_reader.h"
 #include "base/path_form.h"
@@ -50,7 +51,10 @@ void ReadHistoryEvents(LocationReport& report) {
   if (!report.historyExists) return;
   std::vector<uint8_t> bytes;
   report.historyResult = DataFileResult::kNotDataFile;
-  if (!ReadFileBytes(report.historyFilePath, bytes, DATA_FILE_READ_LIMIT)) return;
+  if (!ReadFileBytes(report.historyFilePath, bytes, DATA_FILE_READ_LIMIT)) {
+    report.trace.selection.historyRead = ReadFailureOutcome(::GetLastError());
+    return;
+  }
   const DataFileView view = LibraryDataFileView();
   HistoryDecodeEnv env;
   env.canonicalFile = view.canonicalFile;
@@ -66,7 +70,7 @@ LocationReport DecideForLibraryIn(const std::wstring& libraryFolder, const std::
   LocationReport report;
   report.settingsPath = libraryFolder + kSettingsFileName;
   IniDocument settings;
-  report.settingsRead = settings.Load(report.settingsPath);
+  report.settingsLoad = settings.Load(report.settingsPath);
 
   // Held across the decision, which takes it no second time, and the second
   // reading of the history.

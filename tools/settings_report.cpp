@@ -4,6 +4,7 @@
 
 #include "config/fixed_names.h"
 #include "config/ini_document.h"
+#include "config/settings_encoding.h"
 #include "tools/report_text.h"
 
 namespace kiv {
@@ -18,30 +19,23 @@ std::wstring Loosely(const std::wstring& name) {
   return AsciiLower(name.substr(first, last - first + 1));
 }
 
-bool LooksLikeEightBitText(const uint8_t* bytes, size_t count) {
-  // UTF-16LE text of ASCII characters has a zero in every odd byte; 8-bit
-  // text has none.
-  size_t oddBytes = 0;
-  size_t zeroOddBytes = 0;
-  for (size_t i = 1; i < count && i < 512; i += 2) {
-    ++oddBytes;
-    if (bytes[i] == 0) ++zeroOddBytes;
-  }
-  return oddBytes >= 4 && zeroOddBytes == 0;
-}
-
 }  // namespace
 
 void ReportSettingsFile(const uint8_t* bytes, size_t count, std::wostream& out) {
   IniDocument document;
-  document.LoadFromBytes(bytes, count);
+  const EncodingFound encoding = document.LoadFromBytes(bytes, count);
 
-  const bool byteOrderMark = count >= 2 && bytes[0] == 0xFF && bytes[1] == 0xFE;
-  out << (byteOrderMark ? L"UTF-16LE with a byte order mark\n" : L"UTF-16LE without a byte order mark\n");
-  if (count % 2 != 0) out << L"the odd last byte at offset " << Hex32(static_cast<uint32_t>(count - 1), 4)
-                          << L" is ignored\n";
-  if (!byteOrderMark && LooksLikeEightBitText(bytes, count)) {
-    out << L"note: this looks like 8-bit text; the library reads UTF-16LE only, so it finds nothing here\n";
+  std::wstring encodingName;
+  AppendEncodingName(encodingName, encoding);
+  out << encodingName << L"\n";
+  if (!IsReadEncoding(encoding.encoding)) {
+    out << L"note: the library reads UTF-16LE and UTF-8 only; it takes this file as absent, so every setting "
+           L"takes its default\n";
+  }
+  const bool utf16 =
+      encoding.encoding == SettingsEncoding::kUtf16LeWithMark || encoding.encoding == SettingsEncoding::kUtf16Le;
+  if (utf16 && count % 2 != 0) {
+    out << L"the odd last byte at offset " << Hex32(static_cast<uint32_t>(count - 1), 4) << L" is ignored\n";
   }
 
   const std::wstring section = kLocalPlatformSection;
@@ -53,7 +47,7 @@ void ReportSettingsFile(const uint8_t* bytes, size_t count, std::wostream& out) 
       if (Loosely(read.sectionName) == Loosely(section) && Loosely(entry.keyName) == Loosely(key) &&
           (read.sectionName != section || entry.keyName != key)) {
         out << L"  note: not the switch: the library looks for the key " << Quoted(key) << L" in section "
-            << Quoted(section) << L", matched exactly\n";
+            << Quoted(section) << L", letter case and all\n";
       }
     }
   }

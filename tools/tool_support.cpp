@@ -4,6 +4,7 @@
 #include "base/canonical_path.h"
 #include "base/module_path.h"
 #include "base/path_helpers.h"
+#include "base/windows_error.h"
 #include "config/fixed_names.h"
 #include "config/install_data_dir.h"
 #include "tools/report_text.h"
@@ -38,8 +39,9 @@ std::wstring ErrorText(DWORD error) {
     if (c == L'\r' || c == L'\n') c = L' ';
   }
   while (!message.empty() && (message.back() == L' ' || message.back() == L'.')) message.pop_back();
-  if (message.empty()) message = L"error";
-  return message + L" (" + std::to_wstring(error) + L")";
+  message += message.empty() ? L"error " : L": error ";
+  AppendWindowsError(message, error);
+  return message;
 }
 
 std::wstring MachineHistoryFilePath() { return GetKivInstallHistoryFilePath(GetKivInstallDstDir()); }

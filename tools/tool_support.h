@@ -21,7 +21,9 @@ std::wstring FullPathOf(const std::wstring& path);
 // directory ending with a separator.
 std::wstring AsDirectory(std::wstring directory);
 
-// The system's message for a Win32 error code, on one line.
+// The system's message for a Win32 error code, on one line, then the number
+// as AppendWindowsError writes it: "Access denied: error 5
+// (ERROR_ACCESS_DENIED)".
 std::wstring ErrorText(DWORD error);
 
 // The machine's install history file: GetKivInstallHistoryFilePath of

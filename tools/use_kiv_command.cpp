@@ -2,6 +2,8 @@
 
 #include <vector>
 
+#include "base/canonical_path.h"
+#include "base/decimal_text.h"
 #include "base/path_form.h"
 #include "base/path_helpers.h"
 #include "config/use_kiv_file.h"
@@ -47,6 +49,13 @@ int RunUseKivWriteCommand(const ParsedArgs& args, ToolContext& context) {
   const std::wstring file = args.positionals[0];
   const std::wstring givenPath = args.positionals[1];
   if (givenPath.empty()) return Fail(context, EXIT_BAD_ARGUMENTS, L"PATH is empty");
+  size_t tooLong = 0;
+  FullNormalPath(givenPath, &tooLong);
+  if (tooLong != 0) {
+    return Fail(context, EXIT_REFUSED_WRITE,
+                L"PATH is too long (" + DecimalText(static_cast<int64_t>(tooLong)) +
+                    L" characters, more than the system takes); nothing was written");
+  }
   const std::wstring platformPath = StorablePath(givenPath);
   if (platformPath.empty()) return Fail(context, EXIT_BAD_ARGUMENTS, NotStorableMessage(L"PATH", givenPath));
   if (KindOfPath(file) == PathKind::kDirectory) {

@@ -28,6 +28,7 @@ constexpr LONG kDone = 2;
 
 }  // namespace
 
+// NOLINTNEXTLINE(bugprone-reserved-identifier): the name ld's --wrap=pthread_once calls
 extern "C" int __wrap_pthread_once(pthread_once_t* once, void (*init)(void)) {
   static_assert(sizeof(pthread_once_t) == sizeof(LONG), "pthread_once_t must be one interlocked word");
   volatile LONG* state = reinterpret_cast<volatile LONG*>(once);

@@ -68,4 +68,13 @@ std::wstring StripLongPathPrefix(const std::wstring& path) {
   return path;
 }
 
+std::wstring LongPathForm(const std::wstring& fullPath) {
+  constexpr std::wstring::size_type kMaxPath = 260;
+  if (fullPath.size() < kMaxPath || StartsWith(fullPath, kLongPrefix, kLongPrefixLength)) return fullPath;
+  if (HasDriveRoot(fullPath, 0)) return kLongPrefix + fullPath;
+  if (fullPath.size() >= 2 && fullPath[0] == L'\\' && fullPath[1] == L'\\' && HasServerShare(fullPath, 2))
+    return kLongUncPrefix + fullPath.substr(2);
+  return fullPath;
+}
+
 }  // namespace kiv

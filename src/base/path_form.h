@@ -5,9 +5,17 @@
 // directory of the application happens to be, so a program planted there
 // would be taken for the platform.
 
+#include <cstddef>
 #include <string>
 
 namespace kiv {
+
+// The longest path the system's file calls take, in UTF-16 units, the
+// long-path prefix included. Longer text is never handed to them: the calls
+// keep a path's length in 16 bits of bytes, and some systems read a longer
+// one as its remainder (a 65,539-character path as its first few units) or
+// crash on it.
+constexpr size_t kLongestSystemPath = 32767;
 
 // True for a drive path "X:\..." (or "X:/..."), a UNC path "\\server\share\..."
 // with a server and a share, and those two behind the long-path prefix
@@ -28,5 +36,15 @@ bool IsFullyQualifiedFilePath(const std::wstring& path);
 // "\\?\UNC\server\share\..." gives "\\server\share\...". Any other path is
 // returned unchanged.
 std::wstring StripLongPathPrefix(const std::wstring& path);
+
+// The long-path form of a full normal path (FullNormalPath,
+// base/canonical_path.h), which lifts the MAX_PATH limit of the Win32 file
+// calls: "X:\..." gives "\\?\X:\...", "\\server\share\..." gives
+// "\\?\UNC\server\share\...". A path shorter than MAX_PATH (260), one
+// already in that form and one that is neither is returned unchanged, so
+// every path that worked without the prefix reaches the system as before.
+// The prefix also turns off the system's own normalisation, which is why
+// the path must be full and normal already.
+std::wstring LongPathForm(const std::wstring& fullPath);
 
 }  // namespace kiv

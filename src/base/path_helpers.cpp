@@ -31,9 +31,7 @@ std::wstring GetModuleFullPath() {
   if (::IsBadCodePtr(reinterpret_cast<FARPROC>(anchor))) return std::wstring();
   const HMODULE module = GetModuleContaining(reinterpret_cast<const void*>(anchor));
   if (module == nullptr) return std::wstring();
-  std::wstring path = GetModulePath(module);
-  if (path.size() >= MAX_PATH) return std::wstring();
-  return path;
+  return GetModulePath(module);
 }
 
 std::wstring GetModuleDir() {
@@ -53,9 +51,74 @@ std::wstring GetParentDir(const wchar_t* path) {
   return UpToLastSeparator(trimmed);
 }
 
+std::wstring FullPathName(const std::wstring& path) {
+  std::wstring result(MAX_PATH, L'\0');
+  for (;;) {
+    // The length without the NUL when the name fits, else the size it needs
+    // with the NUL.
+    const DWORD length = ::GetFullPathNameW(path.c_str(), static_cast<DWORD>(result.size()), &result[0], nullptr);
+    if (length == 0) return std::wstring();
+    if (length < result.size()) {
+      result.resize(length);
+      return result;
+    }
+    result.resize(length);
+  }
+}
+
+std::wstring PathForFileCalls(const std::wstring& path) {
+  if (path.size() > kLongestSystemPath) {
+    ::SetLastError(ERROR_FILENAME_EXCED_RANGE);
+    return std::wstring();
+  }
+  const bool prefixed = path.compare(0, 4, L"\\\\?\\") == 0;
+  if (path.size() < MAX_PATH || prefixed || !IsFullyQualifiedPath(path)) return path;
+  const std::wstring longForm = LongPathForm(FullPathName(path));
+  if (longForm.empty() || longForm.size() > kLongestSystemPath) {
+    ::SetLastError(ERROR_FILENAME_EXCED_RANGE);
+    return std::wstring();
+  }
+  return longForm;
+}
+
+namespace {
+
+constexpr size_t kLongestWorkingFolder = MAX_PATH - 2;
+
+std::wstring ShortPathName(const std::wstring& path) {
+  std::wstring result(MAX_PATH, L'\0');
+  for (;;) {
+    const DWORD length = ::GetShortPathNameW(path.c_str(), &result[0], static_cast<DWORD>(result.size()));
+    if (length == 0) return std::wstring();
+    if (length < result.size()) {
+      result.resize(length);
+      return result;
+    }
+    result.resize(length);
+  }
+}
+
+}  // namespace
+
+std::wstring WorkingFolderForProgram(const std::wstring& programPath) {
+  const std::wstring folder = GetDirOfPath(programPath.c_str());
+  if (folder.size() <= kLongestWorkingFolder) return folder;
+  // Asked as it is first, then in the long-path form, as for the long names
+  // (base/canonical_path.cpp).
+  std::wstring shortFolder = ShortPathName(folder);
+  if (shortFolder.empty()) shortFolder = StripLongPathPrefix(ShortPathName(LongPathForm(folder)));
+  if (!shortFolder.empty() && shortFolder.size() <= kLongestWorkingFolder) return shortFolder;
+  wchar_t system[MAX_PATH] = {};
+  const UINT length = ::GetSystemDirectoryW(system, MAX_PATH);
+  if (length == 0 || length >= MAX_PATH) return std::wstring();
+  return std::wstring(system, length);
+}
+
 bool IsExistingFile(const std::wstring& path) {
   if (path.empty() || path.find(L'\0') != std::wstring::npos || HasWildcard(path)) return false;
-  const DWORD attributes = ::GetFileAttributesW(path.c_str());
+  const std::wstring callPath = PathForFileCalls(path);
+  if (callPath.empty()) return false;
+  const DWORD attributes = ::GetFileAttributesW(callPath.c_str());
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
 }
 

@@ -1,6 +1,7 @@
 #include "base/text_pieces.h"
 
 #include "base/decimal_text.h"
+#include "base/windows_error.h"
 
 namespace kiv {
 
@@ -57,10 +58,13 @@ void AppendFormatV(std::wstring& text, const char* format, va_list args) {
       case 'd':
         text += DecimalText(va_arg(args, int32_t));
         break;
-      case 'u': {
-        const std::wstring digits = DecimalText(va_arg(args, uint32_t));
+      case 'u':
+      case 'e': {
+        const uint32_t value = va_arg(args, uint32_t);
+        const std::wstring digits = DecimalText(value);
         if (digits.size() < static_cast<size_t>(minDigits)) text.append(minDigits - digits.size(), L'0');
         text += digits;
+        if (*format == 'e') AppendWindowsErrorName(text, value);
         break;
       }
       case 'x':

@@ -26,7 +26,8 @@ void AppendQuoted(std::wstring& text, const std::wstring& value);
 // format, ASCII, with each directive replaced by the next argument: %s an
 // ASCII const char* (AppendAscii), %q a const std::wstring* (AppendQuoted),
 // %w a const std::wstring* as it is, %d an int32_t and %u a uint32_t in
-// decimal, %x a uint32_t in hexadecimal (AppendHex32), %% a '%'. One digit
+// decimal, %x a uint32_t in hexadecimal (AppendHex32), %e a uint32_t Windows
+// error number with its name (AppendWindowsError), %% a '%'. One digit
 // N between '%' and 'u' or 'x' pads with zeros to N digits ("%2u", "%8x").
 // One call in place of a run of pieces keeps the code of a long report
 // small.

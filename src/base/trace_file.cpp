@@ -18,14 +18,11 @@ void TraceFile::OpenFromEnvironment(const wchar_t* variable) {
   if (::GetEnvironmentVariableW(variable, &path[0], size) != size - 1) return;
   path.pop_back();
   if (!IsFullyQualifiedPath(path)) return;
-  // FILE_APPEND_DATA alone: every write lands at the end of the file as it
-  // is then, whoever else appends.
-  file_.reset(::CreateFileW(path.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                            nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+  file_.Open(path);
 }
 
 void TraceFile::Line(const char* format, ...) const {
-  if (!file_) return;
+  if (!IsOn()) return;
   std::wstring text;
   va_list args;
   va_start(args, format);
@@ -35,7 +32,7 @@ void TraceFile::Line(const char* format, ...) const {
 }
 
 void TraceFile::Lines(const char* prefix, const std::wstring& text) const {
-  if (!file_) return;
+  if (!IsOn()) return;
   size_t start = 0;
   for (size_t end = text.find(L'\n'); end != std::wstring::npos; end = text.find(L'\n', start)) {
     Write(prefix, text.data() + start, end - start);
@@ -58,8 +55,7 @@ void TraceFile::Write(const char* prefix, const wchar_t* text, size_t count) con
   const int size = ::WideCharToMultiByte(CP_UTF8, 0, line.data(), static_cast<int>(line.size()), &bytes[0],
                                          static_cast<int>(bytes.size()), nullptr, nullptr);
   if (size <= 0) return;
-  DWORD written = 0;
-  ::WriteFile(file_.get(), bytes.data(), static_cast<DWORD>(size), &written, nullptr);
+  file_.Append(bytes.data(), static_cast<size_t>(size));
 }
 
 }  // namespace kiv

@@ -4,15 +4,15 @@
 //
 //   YYYY-MM-DDTHH:MM:SS.mmmZ <process id> <thread id> <text>\n
 //
-// (UTC, ids in decimal, the line ending in LF alone), written with one
-// WriteFile of the whole line so that lines of several threads and
-// processes never interleave. A trace never makes its owner fail: a file
-// that cannot be opened leaves it off, and a line that cannot be written is
-// lost.
+// (UTC, ids in decimal, the line ending in LF alone), appended as
+// base/appended_lines.h writes lines, so that lines of several threads and
+// processes are never lost or mixed. A trace never makes its owner fail nor
+// holds it: a file that cannot be opened or is no disk file leaves it off,
+// and the first line that cannot be written turns it off for good.
 
 #include <string>
 
-#include "base/unique_handle.h"
+#include "base/appended_lines.h"
 
 namespace kiv {
 
@@ -24,10 +24,10 @@ class TraceFile {
   // (created when missing). Stays off when the variable is unset, when its
   // value is not a fully qualified path (a relative one would land wherever
   // the current directory happens to be), or when the file cannot be
-  // opened.
+  // opened or is no disk file.
   void OpenFromEnvironment(const wchar_t* variable);
 
-  bool IsOn() const { return static_cast<bool>(file_); }
+  bool IsOn() const { return file_.IsOn(); }
 
   // One line from format and the arguments, as text_pieces.h AppendFormat
   // writes them. Nothing is formatted while the trace is off.
@@ -40,7 +40,7 @@ class TraceFile {
   // the LF.
   void Write(const char* prefix, const wchar_t* text, size_t count) const;
 
-  UniqueFileHandle file_;
+  AppendedLines file_;
 };
 
 }  // namespace kiv

@@ -8,6 +8,16 @@
 // negative status, decode the outputs. While it
 // waits, the exchange checks after every answer slice that the platform
 // mutex still exists and gives up when it has gone; there is no other limit.
+//
+// A platform that starts while a request is being sent may write its
+// refusal at start over the request and set the response event once
+// (docs/platform-protocol.md, 1.11). So the request is written again when
+// the area no longer holds it just before the signal, and a wake that is
+// anything but a plain answer, or that reads the request back unchanged,
+// looks whether the request event is still set: then the platform never
+// took the request, the wake was not its answer, and the request is sent
+// again. Both checks stay off the path of a plain answer, which costs the
+// two kernel requests it always did.
 
 #include <cstdint>
 
@@ -62,13 +72,43 @@ ExchangeResult ExchangeCall(const CallChannel& channel, const ExchangeTerms& ter
 ExchangeResult ExchangeUnderHeldLock(const CallChannel& channel, const ExchangeTerms& terms, int32_t command,
                                      const CallArgList& inputs, const CallArgList& outputs);
 
-// For a holder of the call lock that acquired it abandoned: the caller that
-// ended while holding it may have left a request that the platform is still
-// answering, and that answer must not be taken for the next one. Waits up to
-// one answer slice for it while the platform runs, and drops it. An answer
-// later than that can still reach the next exchange: the area carries
-// nothing that ties an answer to its request.
-void DropAbandonedAnswer(const CallChannel& channel, const ExchangeTerms& terms);
+// How often one exchange sends its request at most: a wake by a refusal at
+// start comes once per platform start, so each send after the first needs
+// another platform started at that very moment.
+constexpr uint32_t kMostSendsPerExchange = 4;
+
+// How long the holder of an abandoned call lock waits at most for an answer
+// owed to the holder that ended: this many answer slices (10 s with the
+// shipped slice of 1,000 ms).
+constexpr uint32_t kAbandonedAnswerSlices = 10;
+
+// What the holder of an abandoned call lock found of the exchange of the
+// holder that ended, and did about it before anything is written.
+enum class AbandonedExchange : uint8_t {
+  kWithdrawn,      // its request was still set: taken back, no platform sees it
+  kNoPlatform,     // no platform mutex: nothing can answer
+  kAnswerDropped,  // an answer (or a refusal at start) was waiting or came: consumed
+  kPlatformGone,   // the platform mutex went while the answer was awaited
+  kNothingCame,    // no answer within kAbandonedAnswerSlices: none was on its way
+                   // (the holder ended before signalling, or after its answer),
+                   // or one is later than that and can still reach the next exchange
+};
+
+// For a holder of the call lock that acquired it abandoned: the holder that
+// ended may have left a request that the platform is still answering, and
+// that answer must not land on the next request. A request still set is
+// withdrawn (a wait of no time on the auto-reset request event takes it
+// from the platform, or finds the platform took it first); otherwise, while
+// the platform mutex exists, the response event is awaited in answer
+// slices, up to kAbandonedAnswerSlices, and the answer dropped. Nothing
+// tells a request the platform took from one never signalled, so the latter
+// costs the whole wait.
+AbandonedExchange SettleAbandonedExchange(const CallChannel& channel, const ExchangeTerms& terms);
+
+// As ExchangeCall, and when the call lock was taken abandoned, what it
+// settled before its own request (left alone otherwise).
+ExchangeResult ExchangeCall(const CallChannel& channel, const ExchangeTerms& terms, int32_t command,
+                            const CallArgList& inputs, const CallArgList& outputs, AbandonedExchange& settled);
 
 // True when the platform mutex exists, checked under the call lock so that
 // the answer never falls inside another exchange; false when the call lock

@@ -1,27 +1,35 @@
 #pragma once
-// An INI-like document of UTF-16LE text, held in memory and looked up by
-// section and key.
+// An INI-like document of UTF-16LE or UTF-8 text, held in memory and looked
+// up by section and key.
 //
 // File format:
 //
-//   bytes      UTF-16 little-endian, one 16-bit unit per character. An
-//              optional byte order mark FF FE at the very start is skipped.
-//              An odd last byte is ignored, like the end of the file.
+//   bytes      UTF-16 little-endian or UTF-8, told apart as
+//              config/settings_encoding.h describes; a file in any other
+//              encoding is not read and leaves the document empty. UTF-16:
+//              one 16-bit unit per character, an optional byte order mark
+//              FF FE at the very start skipped, an odd last byte ignored
+//              like the end of the file. UTF-8: an optional mark EF BB BF
+//              skipped, each character becoming its UTF-16 units.
 //   lines      end at LF (0x000A). CR (0x000D) is dropped wherever it
-//              occurs. The last line needs no LF.
+//              occurs. The last line needs no LF. Spaces and tabs at the
+//              start of a line are skipped.
 //   a line is, by the first rule that applies:
-//     1. "[" at index 0 and its last "]" at index 2 or later: a section
-//        header. The name is everything between that "[" and the last "]",
-//        unchanged; anything after the last "]" is ignored. The section is
-//        registered even when no key follows.
+//     1. "[" first and its last "]" at least two characters after it: a
+//        section header. The name is everything between that "[" and the
+//        last "]", without the spaces and tabs at its ends; anything after
+//        the last "]" is ignored. The section is registered even when no
+//        key follows. A name that is empty once trimmed ("[ ]") takes no
+//        keys, like the lines before the first header.
 //     2. no "=": ignored (empty lines, comments).
 //     3. "=" before any section header: ignored.
 //     4. otherwise a key line: the key is everything before the first "=",
-//        the value everything after it, cut before its LAST "#" when it
-//        holds one ("a=1#2#3" stores "1#2").
-//   Nothing is trimmed: spaces and tabs belong to names, keys and values.
-//   No quotes, escapes or continuation lines. A repeated header continues
-//   its section; a repeated key replaces the value and keeps its position.
+//        without the spaces and tabs at its ends, the value everything
+//        after it, unchanged, cut before its LAST "#" when it holds one
+//        ("a=1#2#3" stores "1#2").
+//   Values are not trimmed (GetInt skips leading white space itself). No
+//   quotes, escapes or continuation lines. A repeated header continues its
+//   section; a repeated key replaces the value and keeps its position.
 //   Names match exactly, by UTF-16 unit (case-sensitive).
 //
 // On a system whose wchar_t is wider than 16 bits each unit still becomes
@@ -33,6 +41,9 @@
 #include <stdexcept>
 #include <string>
 #include <vector>
+
+#include "base/file_read_state.h"
+#include "config/settings_encoding.h"
 
 namespace kiv {
 
@@ -94,19 +105,30 @@ struct IniSection {
 };
 inline std::wstring& NameOf(IniSection& section) { return section.sectionName; }
 
+// How loading a file ended: whether it was read (base/file_read_state.h)
+// and, when it was, the encoding found.
+struct IniLoadResult {
+  FileReadOutcome file;
+  EncodingFound encoding;
+  // Read, and in an encoding the document reads.
+  bool Usable() const { return file.state == FileReadState::kRead && IsReadEncoding(encoding.encoding); }
+};
+
 class IniDocument {
  public:
   IniDocument() = default;
   virtual ~IniDocument();
 
-  // Replaces the content with the whole file's, of any size (ReadFileBytes).
-  // False only when the file cannot be opened, which leaves the document
-  // empty; a read error part-way keeps the lines read before it. Windows
-  // only (ini_document_file.cpp).
-  bool Load(const std::wstring& path);
-  // Replaces the content with that of the bytes (the whole file as stored).
-  // Always true: the bytes are there to be read.
-  bool LoadFromBytes(const uint8_t* bytes, size_t count);
+  // Replaces the content with the whole file's, of any size (ReadFileBytes,
+  // which waits for a file in use). A file that cannot be read, or is in an
+  // encoding that is not read, leaves the document empty; a read error
+  // part-way keeps the lines read before it. Windows only
+  // (ini_document_file.cpp).
+  IniLoadResult Load(const std::wstring& path);
+  // Replaces the content with that of the bytes (the whole file as stored)
+  // and returns the encoding found; the document stays empty when that is
+  // one that is not read.
+  EncodingFound LoadFromBytes(const uint8_t* bytes, size_t count);
 
   void Clear() noexcept;
 
@@ -134,6 +156,10 @@ class IniDocument {
 
  protected:
   OrderedMap<IniSection> sections;
+
+ private:
+  class TextUnits;
+  void ReadLines(TextUnits& units);
 };
 
 // The integer conversion of GetInt, for any text.

@@ -6,13 +6,16 @@
 
 namespace kiv {
 
-bool IniDocument::Load(const std::wstring& path) {
+IniLoadResult IniDocument::Load(const std::wstring& path) {
+  IniLoadResult result;
   std::vector<uint8_t> bytes;
   if (!ReadFileBytes(path, bytes)) {
+    result.file = ReadFailureOutcome(::GetLastError());
     Clear();
-    return false;
+    return result;
   }
-  return LoadFromBytes(bytes.data(), bytes.size());
+  result.encoding = LoadFromBytes(bytes.data(), bytes.size());
+  return result;
 }
 
 }  // namespace kiv

@@ -11,9 +11,12 @@ SettingsFile::SettingsFile() {
   // Without a module directory there is no file beside the library; the
   // bare file name would name one in the current directory instead.
   const std::wstring moduleDir = GetModuleDir();
-  if (moduleDir.empty()) return;
+  if (moduleDir.empty()) {
+    load_.file.state = FileReadState::kMissing;
+    return;
+  }
   path_ = moduleDir + kSettingsFileName;
-  read_ = Load(path_);
+  load_ = Load(path_);
 }
 
 SettingsFile::~SettingsFile() = default;
@@ -27,7 +30,7 @@ std::unique_ptr<SettingsFile> settings;
 }  // namespace
 
 SettingsFile& GetSettings() {
-  if (!settings) settings.reset(new SettingsFile);
+  if (!settings || settings->ShouldReadAgain()) settings.reset(new SettingsFile);
   return *settings;
 }
 

@@ -70,6 +70,7 @@ void ValueStream::WriteString(const std::string& value) {
   // leaves no count behind.
   uint8_t* field = Reserve(4 + count);
   StoreLE32(field, count);
+  // NOLINTNEXTLINE(bugprone-not-null-terminated-result): the text is counted, not terminated
   if (count != 0) std::memcpy(field + 4, value.data(), count);
 }
 

@@ -2,6 +2,7 @@
 
 #include "base/text_pieces.h"
 #include "config/component_names.h"
+#include "config/settings_encoding.h"
 
 namespace kiv {
 namespace {
@@ -21,12 +22,41 @@ void AppendHeading(std::wstring& text, const char* heading, const std::wstring& 
   AppendFormat(text, path.empty() ? "%s\n" : "%s %q\n", heading, &path);
 }
 
+// "in use by another process ..., error=32 (ERROR_SHARING_VIOLATION)" or
+// "unreadable, error=5 (ERROR_ACCESS_DENIED)", for
+// a file the reader could not read.
+void AppendUnread(std::wstring& text, const FileReadOutcome& read) {
+  if (read.state == FileReadState::kInUse) {
+    AppendFormat(text, "in use by another process for all of %u ms, error=%e", kFileInUseWaitMs, read.error);
+  } else {
+    AppendFormat(text, "unreadable, error=%e", read.error);
+  }
+}
+
+void AppendSettingsState(const LocationReport& report, std::wstring& text) {
+  const IniLoadResult& load = report.settingsLoad;
+  if (load.file.state == FileReadState::kMissing) {
+    AppendAscii(text, ": absent, every setting takes its default\n");
+    return;
+  }
+  if (load.file.state != FileReadState::kRead) {
+    AppendAscii(text, ": ");
+    AppendUnread(text, load.file);
+    AppendAscii(text, ", so it counts as absent, every setting takes its default; the next session built reads it "
+                      "again\n");
+    return;
+  }
+  AppendAscii(text, load.Usable() ? ": read as " : ": its encoding is ");
+  AppendEncodingName(text, load.encoding);
+  AppendAscii(text, load.Usable() ? "\n"
+                                  : ", which is not read (only UTF-16LE and UTF-8 are): counts as absent, every "
+                                    "setting takes its default\n");
+}
+
 void AppendSwitchStep(const LocationReport& report, std::wstring& text) {
-  AppendFormat(text,
-               "1. local platform switch\n   settings file %q%s   [Platform] "
-               "UseLocalPlatform ",
-               &report.settingsPath,
-               report.settingsRead ? ": read\n" : ": absent or unreadable, every setting takes its default\n");
+  AppendFormat(text, "1. local platform switch\n   settings file %q", &report.settingsPath);
+  AppendSettingsState(report, text);
+  AppendAscii(text, "   [Platform] UseLocalPlatform ");
   if (report.trace.switchPresent) {
     AppendFormat(text, "= %q reads as %d\n", &report.trace.switchText, report.trace.localPlatformSwitch);
   } else {
@@ -45,8 +75,9 @@ const char* UseKivStateText(const LocationTrace& trace) {
                                             : "not looked at: the library path has no folder\n";
     case UseKivState::kNoFile:
       return "absent (no file of that name, or a directory)\n";
+    case UseKivState::kInUse:
     case UseKivState::kCannotOpen:
-      return "cannot be opened: treated as absent\n";
+      return nullptr;
     case UseKivState::kNotDataFile:
       return "not a data file (too short or another magic number): treated as "
              "absent (kivctl dump shows why)\n";
@@ -62,9 +93,25 @@ const char* UseKivStateText(const LocationTrace& trace) {
 void AppendUseKivStep(const LocationReport& report, std::wstring& text) {
   const LocationTrace& trace = report.trace;
   AppendHeading(text, "2. use-Kiv file", trace.useKivFilePath);
+  if (trace.useKiv == UseKivState::kInUse || trace.useKiv == UseKivState::kCannotOpen) {
+    FileReadOutcome read;
+    read.state = trace.useKiv == UseKivState::kInUse ? FileReadState::kInUse : FileReadState::kCannotOpen;
+    read.error = trace.useKivError;
+    AppendAscii(text, kIndent);
+    AppendUnread(text, read);
+    AppendAscii(text, ": treated as absent\n");
+    return;
+  }
   AppendIndented(text, UseKivStateText(trace));
   if (trace.useKiv != UseKivState::kDecoded) return;
   AppendFormat(text, "stored path %q", &trace.storedPath);
+  if (trace.storedPathTooLong != 0) {
+    AppendFormat(text,
+                 " is too long (%u characters): it counts as missing and is never handed to the system; the "
+                 "path does not take it, and the search goes on\n",
+                 static_cast<uint32_t>(trace.storedPathTooLong));
+    return;
+  }
   if (!trace.storedPathQualified) {
     AppendAscii(text,
                 " is not a fully qualified path of one file: it counts "
@@ -103,9 +150,19 @@ void AppendMask(std::wstring& text, uint32_t mask) {
   AppendAscii(text, ")");
 }
 
+// The history file could be looked at but not read.
+bool HistoryUnread(const LocationReport& report) {
+  const FileReadState state = report.trace.selection.historyRead.state;
+  return report.historyExists && (state == FileReadState::kInUse || state == FileReadState::kCannotOpen);
+}
+
 void AppendHistoryState(const LocationReport& report, std::wstring& text) {
   if (!report.historyExists) {
     AppendIndented(text, "the history file does not exist: no packages are recorded\n");
+  } else if (HistoryUnread(report)) {
+    AppendIndented(text, "the history file is ");
+    AppendUnread(text, report.trace.selection.historyRead);
+    AppendAscii(text, ": no packages are recorded\n");
   } else if (report.historyResult == DataFileResult::kNotDataFile) {
     AppendIndented(text,
                    "the history file is not a data file (kivctl dump "
@@ -126,6 +183,11 @@ void AppendSelectionStep(const LocationReport& report, std::wstring& text) {
 
   const SelectionTrace& selection = trace.selection;
   AppendFormat(text, "   copy beside the library %q", &selection.besideExePath);
+  if (selection.besideExeTooLong != 0) {
+    AppendFormat(text, " is too long (%u characters): no reference version, no package is considered\n",
+                 static_cast<uint32_t>(selection.besideExeTooLong));
+    return;
+  }
   if (selection.besideExeExists && selection.referenceVersion.empty()) {
     AppendAscii(text, " exists but has no version: no package can qualify\n");
   } else if (selection.besideExeExists || selection.referenceFromSources) {
@@ -143,7 +205,8 @@ void AppendSelectionStep(const LocationReport& report, std::wstring& text) {
   AppendIndented(text, "components beside the library: ");
   AppendMask(text, selection.moduleMask);
   AppendAscii(text, "; a package must carry all of them\n");
-  if (selection.records.empty() && report.historyExists && report.historyResult != DataFileResult::kNotDataFile) {
+  if (selection.records.empty() && report.historyExists && report.historyResult != DataFileResult::kNotDataFile &&
+      !HistoryUnread(report)) {
     AppendIndented(text, "the reader kept no records\n");
   }
   for (const SelectionTrace::Record& record : selection.records) {
@@ -163,6 +226,10 @@ void AppendSelectionStep(const LocationReport& report, std::wstring& text) {
 void AppendBesideStep(const LocationReport& report, std::wstring& text) {
   const LocationTrace& trace = report.trace;
   AppendHeading(text, "4. platform executable beside the library", trace.besideExePath);
+  if (trace.besideExeLooked && trace.besideExeTooLong != 0) {
+    AppendFormat(text, "   too long (%u characters): counts as missing\n", static_cast<uint32_t>(trace.besideExeTooLong));
+    return;
+  }
   AppendIndented(text, !trace.besideExeLooked        ? "not looked at: an earlier step decided\n"
                        : trace.besideExePath.empty() ? "none: the library path has no folder\n"
                        : trace.besideExeExists       ? "exists -> chosen\n"

@@ -8,6 +8,7 @@
 
 #include <string>
 
+#include "config/ini_document.h"
 #include "format/data_file.h"
 #include "location/platform_location.h"
 
@@ -21,7 +22,7 @@ struct LocationReport {
   std::wstring libraryPath;
   bool libraryExists = false;
   std::wstring settingsPath;
-  bool settingsRead = false;  // the settings file could be opened
+  IniLoadResult settingsLoad;  // how loading the settings file ended
   std::wstring historyFilePath;
   bool historyExists = false;
   // What the history reader met, when the file was read.
@@ -42,12 +43,20 @@ struct LocationReport {
 // installation mutex) and whether it exists. The whole decision runs under
 // that hold, which the selection uses instead of taking the mutex again,
 // with the trace, the hold and the history file of inputs replaced in place.
-// settingsPath and settingsRead are the caller's; historyResult is set to
+// settingsPath and settingsLoad are the caller's; historyResult is set to
 // kComplete (a caller that reads the history itself corrects it).
 bool DecideReported(const InstallationLock& installation, LocationInputs& inputs, LocationReport& report);
 
 // The report as lines, each ending in '\n', appended to text; the object
 // names (location/object_names_report.h) follow it in kivctl explain.
 void AppendLocationReport(const LocationReport& report, std::wstring& text);
+
+// What to change, as one line "to change: ...\n" appended to text, when the
+// decision left its first choice (a use-Kiv file that pins nothing usable,
+// a damaged history, recorded packages that do not qualify) or found no
+// executable; nothing when it took its first choice cleanly, or when only
+// the copy beside the library exists and no package is recorded. kivctl
+// explain ends with it; the library's trace leaves it out.
+void AppendLocationAdvice(const LocationReport& report, std::wstring& text);
 
 }  // namespace kiv

@@ -33,17 +33,21 @@ bool DecideReported(const InstallationLock& installation, LocationInputs& inputs
 
 bool DecidePlatformPath(std::wstring& platformPath, std::wstring* reportText) {
   const SettingsFile& settings = GetSettings();
-  LocationInputs inputs{GetModuleFullPath(), &settings};
+  LocationInputs inputs{GetModuleFullPath(), &settings, {}, nullptr, nullptr};
   if (reportText == nullptr) return DecidePlatformPathFor(inputs, platformPath);
 
   LocationReport report;
   report.platformPath.swap(platformPath);
   report.settingsPath = settings.Path();
-  report.settingsRead = settings.WasRead();
-  const InstallationLock installation;
-  DecideReported(installation, inputs, report);
-  platformPath.swap(report.platformPath);
+  report.settingsLoad = settings.LoadResult();
+  {
+    const InstallationLock installation;
+    DecideReported(installation, inputs, report);
+  }
+  // Rendered before the path goes back: the result line says what the path
+  // holds, and the session names its objects after exactly that.
   AppendLocationReport(report, *reportText);
+  platformPath.swap(report.platformPath);
   return report.decided;
 }
 

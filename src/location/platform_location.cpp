@@ -28,12 +28,14 @@ std::wstring BesideLibrary(const std::wstring& moduleFullPath, const std::wstrin
 // The executable beside the library, recorded in trace when there is one.
 bool FindBesideLibrary(const LocationInputs& inputs, std::wstring& platformPath, LocationTrace::Step step) {
   const std::wstring besideExePath = BesideLibrary(inputs.moduleFullPath, GetPlatformExeName());
-  const std::wstring canonical = CanonicalFilePath(besideExePath);
+  size_t tooLong = 0;
+  const std::wstring canonical = CanonicalFilePath(besideExePath, &tooLong);
   const bool exists = !canonical.empty();
   if (inputs.trace != nullptr) {
     inputs.trace->besideExeLooked = true;
     inputs.trace->besideExePath = exists ? canonical : besideExePath;
     inputs.trace->besideExeExists = exists;
+    inputs.trace->besideExeTooLong = tooLong;
     if (exists) inputs.trace->decidedBy = step;
   }
   if (!exists) return false;
@@ -99,7 +101,12 @@ bool ReadStoredPlatformPathFor(const std::wstring& moduleFullPath, std::wstring&
   // no narrow spelling that opens it.
   std::vector<uint8_t> bytes;
   if (!ReadFileBytes(useKivFilePath, bytes, DATA_FILE_READ_LIMIT)) {
-    note(UseKivState::kCannotOpen);
+    const FileReadOutcome outcome = ReadFailureOutcome(::GetLastError());
+    // Gone between the look and the open: as if it had not been there.
+    note(outcome.state == FileReadState::kMissing ? UseKivState::kNoFile
+         : outcome.state == FileReadState::kInUse ? UseKivState::kInUse
+                                                  : UseKivState::kCannotOpen);
+    if (trace != nullptr) trace->useKivError = outcome.error;
     return false;
   }
 
@@ -114,12 +121,14 @@ bool ReadStoredPlatformPathFor(const std::wstring& moduleFullPath, std::wstring&
   // directory, and a NUL would cut the path the platform is started by; such
   // a path counts as missing and is not handed on.
   const std::wstring decodedPath = AnsiToWide(storedPath);
-  const std::wstring fullPath = FullNormalPath(decodedPath);
-  const std::wstring canonical = fullPath.empty() ? std::wstring() : CanonicalFilePath(fullPath);
+  size_t tooLong = 0;
+  const std::wstring fullPath = FullNormalPath(decodedPath, &tooLong);
+  const std::wstring canonical = fullPath.empty() ? std::wstring() : CanonicalFilePath(fullPath, &tooLong);
   if (trace != nullptr) {
+    trace->storedPathTooLong = tooLong;
     trace->useKiv = UseKivState::kDecoded;
     trace->storedPath = decodedPath;
-    trace->storedPathQualified = !fullPath.empty();
+    trace->storedPathQualified = !fullPath.empty() || tooLong != 0;
     trace->storedPathExists = !canonical.empty();
     trace->canonicalStoredPath = canonical.empty() ? fullPath : canonical;
   }

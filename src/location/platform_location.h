@@ -22,7 +22,8 @@ struct LocationTrace {
   enum class UseKivState {
     kNotLooked,    // the switch decided, or the library has no folder
     kNoFile,       // no file of that name, or a directory of that name
-    kCannotOpen,
+    kInUse,        // held by another process for the whole wait (base/file_read_state.h)
+    kCannotOpen,   // useKivError tells why
     kNotDataFile,  // shorter than the magic number, or another magic number
     kTruncated,    // the data ends inside the stored path
     kDecoded,      // storedPath holds the decoded path
@@ -34,17 +35,20 @@ struct LocationTrace {
   std::wstring switchText;  // the switch's value as written, when present
   std::wstring useKivFilePath;  // empty when the library has no folder
   UseKivState useKiv = UseKivState::kNotLooked;
+  uint32_t useKivError = 0;          // the system's error for kInUse and kCannotOpen
   std::wstring storedPath;           // as decoded
   bool storedPathQualified = false;  // a fully qualified path without wildcards or NUL
   bool storedPathExists = false;
   std::wstring canonicalStoredPath;  // canonical form, or the full normal form when
                                      // missing; empty when not qualified
+  size_t storedPathTooLong = 0;      // the length refused as too long, else 0
   bool selectionRun = false;
   SelectionTrace selection;     // filled when selectionRun
   bool selectionChose = false;
   std::wstring besideExePath;   // empty when not looked at or no library folder
   bool besideExeLooked = false;
   bool besideExeExists = false;
+  size_t besideExeTooLong = 0;  // the length refused as too long, else 0
   Step decidedBy = Step::kNone;  // kNone: no existing executable was found
 };
 

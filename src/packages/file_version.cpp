@@ -16,8 +16,8 @@ struct PreferredLanguages {
     const LANGID user = ::GetUserDefaultUILanguage();
     const LANGID system = ::GetSystemDefaultUILanguage();
     const LANGID order[] = {MAKELANGID(LANG_NEUTRAL, SUBLANG_NEUTRAL), user,
-                            MAKELANGID(PRIMARYLANGID(user), SUBLANG_NEUTRAL), system,
-                            MAKELANGID(PRIMARYLANGID(system), SUBLANG_NEUTRAL),
+                            static_cast<LANGID>(MAKELANGID(PRIMARYLANGID(user), SUBLANG_NEUTRAL)), system,
+                            static_cast<LANGID>(MAKELANGID(PRIMARYLANGID(system), SUBLANG_NEUTRAL)),
                             MAKELANGID(LANG_ENGLISH, SUBLANG_DEFAULT), MAKELANGID(LANG_ENGLISH, SUBLANG_NEUTRAL)};
     for (size_t i = 0; i < kCount; ++i) ids[i] = order[i];
   }

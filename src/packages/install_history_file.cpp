@@ -16,10 +16,17 @@ namespace kiv {
 namespace {
 
 template <typename Destination>
-void DecodeFile(const std::wstring& path, Destination& destination, HistoryDecodeEnv& env) {
-  if (!IsExistingFile(path)) return;
+void DecodeFile(const std::wstring& path, Destination& destination, HistoryDecodeEnv& env,
+                FileReadOutcome* outcome = nullptr) {
+  if (!IsExistingFile(path)) {
+    if (outcome != nullptr) outcome->state = FileReadState::kMissing;
+    return;
+  }
   std::vector<uint8_t> bytes;
-  if (!ReadFileBytes(path, bytes, DATA_FILE_READ_LIMIT)) return;
+  if (!ReadFileBytes(path, bytes, DATA_FILE_READ_LIMIT)) {
+    if (outcome != nullptr) *outcome = ReadFailureOutcome(::GetLastError());
+    return;
+  }
   env.toWide = [](const std::string& text) { return AnsiToWide(text); };
   DecodeInstallHistory(bytes.data(), static_cast<uint32_t>(bytes.size()), destination, env);
 }
@@ -28,30 +35,36 @@ void DecodeFile(const std::wstring& path, Destination& destination, HistoryDecod
 // path without '~' holds no short name, so it is its own canonical form. One
 // with a '~' is looked up now, since only the lookup tells its long form.
 std::wstring CanonicalFormIfExisting(const std::wstring& recorded) {
-  const std::wstring full = FullNormalPath(recorded);
-  if (full.empty() || full.size() >= MAX_PATH) return std::wstring();
+  std::wstring full = FullNormalPath(recorded);
+  if (full.empty()) return std::wstring();
   if (full.find(L'~') != std::wstring::npos) return CanonicalFilePath(full);
   return full;
 }
 
+// CanonicalFilePath as a plain function of the path, the type the reader's
+// other lookup has too.
+std::wstring CanonicalIfExisting(const std::wstring& recorded) { return CanonicalFilePath(recorded); }
+
 }  // namespace
 
-void ReadKivInfoFile(KivInfoMap& kivMap, const std::wstring& path) {
+void ReadKivInfoFile(KivInfoMap& kivMap, const std::wstring& path, FileReadOutcome* outcome) {
+  if (outcome != nullptr) *outcome = FileReadOutcome();
   HistoryDecodeEnv env;
-  env.canonicalFile = [](const std::wstring& recorded) { return CanonicalFilePath(recorded); };
-  DecodeFile(path, kivMap, env);
+  env.canonicalFile = CanonicalIfExisting;
+  DecodeFile(path, kivMap, env, outcome);
 }
 
-std::vector<PendingKivInfo> ReadPendingKivInfo(const std::wstring& path, bool withSources) {
+std::vector<PendingKivInfo> ReadPendingKivInfo(const std::wstring& path, bool withSources, FileReadOutcome* outcome) {
+  if (outcome != nullptr) *outcome = FileReadOutcome();
   std::vector<PendingKivInfo> records;
   HistoryDecodeEnv env;
   env.canonicalFile = CanonicalFormIfExisting;
   env.sourcesWanted = withSources;
-  if (withSources) env.canonicalSource = CanonicalFilePath;
+  if (withSources) env.canonicalSource = CanonicalIfExisting;
   const HistoryRecordSink store = [&records](std::wstring key, KivInfo&& info) {
     records.push_back({std::move(key), std::move(info)});
   };
-  DecodeFile(path, store, env);
+  DecodeFile(path, store, env, outcome);
   return records;
 }
 

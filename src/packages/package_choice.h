@@ -24,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "base/file_read_state.h"
 #include "packages/kiv_info.h"
 
 namespace kiv {
@@ -85,8 +86,10 @@ bool ChooseInstalledPlatform(const std::vector<PendingKivInfo>& records, const C
 // What the choice looked at, for tools that explain it.
 struct SelectionTrace {
   std::wstring historyFilePath;
+  FileReadOutcome historyRead;     // how reading the history file ended
   std::wstring besideExePath;      // the platform executable beside the library, canonical when it exists
   bool besideExeExists = false;
+  size_t besideExeTooLong = 0;     // its length when refused as too long (base/canonical_path.h)
   std::wstring referenceVersion;   // empty when there is none
   bool referenceFromSources = false;
   uint32_t moduleMask = 0;
@@ -104,7 +107,9 @@ struct SelectionTrace {
 };
 
 // Fills a SelectionTrace from what the choice reports. Construction sets the
-// inputs and clears the rest; historyFilePath is left to the caller.
+// inputs and clears the rest; historyFilePath, historyRead and
+// besideExeTooLong are left to the caller, who reads the file and looks up
+// the copy beside the library.
 class SelectionTraceObserver final : public ChoiceObserver {
  public:
   SelectionTraceObserver(SelectionTrace& trace, const ChoiceInputs& inputs);

@@ -53,9 +53,19 @@ bool SelectInstalledPlatformHeld(const InstallationLock& installation, const std
   // The sources only stand in for a missing copy beside the library, so only
   // then are they read and looked up. The records are destroyed here, before
   // the caller's lock releases the mutex.
-  const std::wstring besideCanonical = CanonicalFilePath(BesideCopy(moduleFullPath));
-  return SelectInstalledPlatformFromRecords(ReadPendingKivInfo(historyFile, besideCanonical.empty()), moduleFullPath,
-                                            besideCanonical, platformPath, trace);
+  // How the read ended and a length refused are found with or without a
+  // trace, which only reports them.
+  size_t besideTooLong = 0;
+  const std::wstring besideCanonical = CanonicalFilePath(BesideCopy(moduleFullPath), &besideTooLong);
+  FileReadOutcome historyRead;
+  const bool chosen = SelectInstalledPlatformFromRecords(
+      ReadPendingKivInfo(historyFile, besideCanonical.empty(), &historyRead), moduleFullPath, besideCanonical,
+      platformPath, trace);
+  if (trace != nullptr) {
+    trace->historyRead = historyRead;
+    trace->besideExeTooLong = besideTooLong;
+  }
+  return chosen;
 }
 
 bool SelectInstalledPlatformFor(const std::wstring& moduleFullPath, const std::wstring& historyFilePath,

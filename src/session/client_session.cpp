@@ -23,14 +23,21 @@ const char* const kReadyWaitNames[] = {"ready", "timeout", "no-platform", "wait-
 // Indexed by ExchangeResult without kLockWasAbandoned.
 const char* const kExchangeReasons[] = {"answered",        "lock-not-taken",   "inputs-too-large", "platform-gone",
                                         "negative-status", "answer-too-large", "answer-too-short"};
+// Indexed by AbandonedExchange.
+const char* const kSettledNames[] = {"withdrawn", "no-platform", "answer-dropped", "platform-gone", "nothing-came"};
+
+// The exit code of a platform process the library ended because it never
+// created its mutex within its try.
+constexpr UINT kEndedNotReadyExitCode = ERROR_TIMEOUT;
 
 // One try's wait for the ready event, in slices of at most sliceMs. started
-// is the process this try started, or empty. The try is over early once no
+// is the process this try started, or empty; it is emptied once the process
+// has ended. The try is over early once no
 // platform can become ready within it: the platform mutex is absent (never
 // created, or closed by a platform that is leaving) and no process this try
 // started still runs. A process that ended while the mutex exists lost to
 // another instance, which is waited for.
-ReadyWait WaitForReady(HANDLE readyEvent, UniqueHandle started, const wchar_t* platformMutexName, uint32_t waitMs,
+ReadyWait WaitForReady(HANDLE readyEvent, UniqueHandle& started, const wchar_t* platformMutexName, uint32_t waitMs,
                        uint32_t sliceMs) {
   const ULONGLONG deadline = ::GetTickCount64() + waitMs;
   for (;;) {
@@ -76,24 +83,25 @@ ClientSession::ClientSession() {
 
 ClientSession::~ClientSession() { trace_.Line("session destroyed"); }
 
-bool ClientSession::NotBuilt(const char* reason) const {
-  trace_.Line("session not-built reason=%s error=%u", reason, static_cast<uint32_t>(::GetLastError()));
+bool ClientSession::NotBuilt(const char* reason) {
+  state_.store(State::kNotBuilt, std::memory_order_release);
+  trace_.Line("session not-built reason=%s error=%e", reason, static_cast<uint32_t>(::GetLastError()));
   return false;
 }
 
 bool ClientSession::Initialize() {
-  if (channel_) return true;
-
-  const std::wstring presenceName = MakePresenceMutexName(::GetCurrentProcessId());
-  presenceMutex_.reset(::CreateMutexW(nullptr, FALSE, presenceName.c_str()));
-  if (!presenceMutex_) return NotBuilt("presence-mutex");
+  if (!presenceMutex_) {
+    const std::wstring presenceName = MakePresenceMutexName(::GetCurrentProcessId());
+    presenceMutex_.reset(::CreateMutexW(nullptr, FALSE, presenceName.c_str()));
+    if (!presenceMutex_) return NotBuilt("presence-mutex");
+  }
 
   PreparePlatformPath();
   // Without a platform there is nothing to name: objects named after the
   // empty path would be shared by every library on the machine that found
   // none, one call lock for unrelated applications.
   if (platformPath_.empty()) {
-    withoutPlatform_ = true;
+    state_.store(State::kWithoutPlatform, std::memory_order_release);
     trace_.Line("session not-built reason=no-platform-path");
     return false;
   }
@@ -108,7 +116,15 @@ bool ClientSession::Initialize() {
   channel_ = CallChannel::Open(platformPath_);
   if (!channel_) return NotBuilt("call-area");
   trace_.Line("session built");
+  // Published last: a call on another thread that sees kBuilt sees the
+  // whole channel, and one that does not touches nothing of it.
+  state_.store(State::kBuilt, std::memory_order_release);
   return true;
+}
+
+bool ClientSession::DecideAgainWithoutPlatform() {
+  if (state_.load(std::memory_order_acquire) != State::kWithoutPlatform) return false;
+  return Initialize();
 }
 
 void ClientSession::PreparePlatformPath() {
@@ -128,9 +144,10 @@ void ClientSession::TraceDecision(std::wstring& report) const {
   trace_.Lines("names ", report);
 }
 
-bool ClientSession::TraceExchange(int32_t command, ExchangeResult result) const {
+bool ClientSession::TraceExchange(int32_t command, ExchangeResult result, AbandonedExchange settled) const {
   const ExchangeResult reason = WithoutAbandonedLock(result);
-  if (LockWasAbandoned(result)) trace_.Line("lock abandoned command=%d", command);
+  if (LockWasAbandoned(result))
+    trace_.Line("lock abandoned command=%d settled=%s", command, kSettledNames[static_cast<int>(settled)]);
   if (reason != ExchangeResult::kAnswered)
     trace_.Line("call command=%d failed reason=%s", command, kExchangeReasons[static_cast<int>(reason)]);
   return reason == ExchangeResult::kAnswered;
@@ -142,9 +159,57 @@ inline ExchangeTerms ClientSession::Terms() {
   return ExchangeTerms{*callLock_, platformMutexName_.c_str(), GetSessionTimings().answerSliceMs};
 }
 
+bool ClientSession::AwaitReadyPlatform(HANDLE readyEvent, const SessionTimings& timings, uint32_t& tries) {
+  while (tries < timings.readyTries) {
+    ++tries;
+    // A platform that holds its mutex but is not yet ready is waited for,
+    // never started a second time.
+    UniqueHandle started;
+    const bool present = IsPlatformMutexPresent(platformMutexName_.c_str());
+    trace_.Line("connect try=%u of=%u platform-mutex=%s", tries, timings.readyTries, present ? "present" : "absent");
+    if (!present) {
+      // A request signalled for a platform that has gone (by a client that
+      // ended while waiting) would reach the new one as if just sent, and its
+      // answer would land in the middle of command 0.
+      ::ResetEvent(channel_->RequestEvent());
+      // A platform that died after it was ready left the event set, and this
+      // connect holds it open; seen set, the successor would be sent command
+      // 0 before it exists.
+      ::ResetEvent(readyEvent);
+      started = StartPlatformProcess(platformPath_, kPlatformStartParameter, 0);
+      if (trace_.IsOn()) {
+        const uint32_t outcome = started ? ::GetProcessId(started.get()) : ::GetLastError();
+        const std::wstring commandLine = PlatformCommandLine(platformPath_, kPlatformStartParameter);
+        trace_.Line(started ? "start path=%q command-line=%q result=started process-id=%u"
+                            : "start path=%q command-line=%q result=failed error=%e",
+                    &platformPath_, &commandLine, outcome);
+      }
+      // Nothing was started, so nothing can become ready in this try.
+      if (!started) continue;
+    }
+    const ULONGLONG waitStart = ::GetTickCount64();
+    const ReadyWait waited = WaitForReady(readyEvent, started, platformMutexName_.c_str(), timings.readyWaitMs,
+                                          timings.answerSliceMs);
+    trace_.Line("ready result=%s ms=%u", kReadyWaitNames[static_cast<int>(waited)],
+                static_cast<uint32_t>(::GetTickCount64() - waitStart));
+    if (waited == ReadyWait::kReady) return true;
+    // Still running after its whole wait without the platform mutex, the
+    // process this try started never came up and never will serve; one that
+    // holds the mutex, or any other's, is left alone.
+    if (started && !IsPlatformMutexPresent(platformMutexName_.c_str())) {
+      const uint32_t processId = ::GetProcessId(started.get());
+      const bool ended = ::TerminateProcess(started.get(), kEndedNotReadyExitCode) != FALSE &&
+                         ::WaitForSingleObject(started.get(), timings.answerSliceMs) == WAIT_OBJECT_0;
+      trace_.Line("start ended process-id=%u result=%s", processId, ended ? "ended" : "still-running");
+    }
+  }
+  return false;
+}
+
 uint32_t ClientSession::Connect() {
-  if (withoutPlatform_) return static_cast<uint32_t>(CLIENT_E_PLATFORM_NOT_READY);
-  if (!channel_) return static_cast<uint32_t>(CLIENT_E_NOT_INITIALIZED);
+  const State state = state_.load(std::memory_order_acquire);
+  if (state == State::kWithoutPlatform) return static_cast<uint32_t>(CLIENT_E_PLATFORM_NOT_READY);
+  if (state != State::kBuilt) return static_cast<uint32_t>(CLIENT_E_NOT_INITIALIZED);
 
   // Held across the start-and-wait loop and command 0, so no exchange with
   // this platform, from any client process, runs before it is ready; command
@@ -154,56 +219,13 @@ uint32_t ClientSession::Connect() {
     TraceExchange(CMD_CONNECT, ExchangeResult::kLockNotTaken);
     return static_cast<uint32_t>(CLIENT_E_CALL_FAILED);
   }
-  if (hold.acquiredAbandoned()) {
-    TraceExchange(CMD_CONNECT, ExchangeResult::kLockWasAbandoned);
-    DropAbandonedAnswer(*channel_, Terms());
-  }
+  if (hold.acquiredAbandoned())
+    TraceExchange(CMD_CONNECT, ExchangeResult::kLockWasAbandoned, SettleAbandonedExchange(*channel_, Terms()));
 
   UniqueHandle readyEvent = CreateReadyEvent(platformPath_);
   if (!readyEvent) {
-    trace_.Line("connect failed reason=ready-event error=%u", static_cast<uint32_t>(::GetLastError()));
+    trace_.Line("connect failed reason=ready-event error=%e", static_cast<uint32_t>(::GetLastError()));
     return static_cast<uint32_t>(CLIENT_E_READY_EVENT);
-  }
-
-  const SessionTimings timings = GetSessionTimings();
-  bool ready = false;
-  for (uint32_t tries = 0; tries < timings.readyTries; ++tries) {
-    // A platform that holds its mutex but is not yet ready is waited for,
-    // never started a second time.
-    UniqueHandle started;
-    const bool present = IsPlatformMutexPresent(platformMutexName_.c_str());
-    trace_.Line("connect try=%u of=%u platform-mutex=%s", tries + 1, timings.readyTries,
-                present ? "present" : "absent");
-    if (!present) {
-      // A request signalled for a platform that has gone (by a client that
-      // ended while waiting) would reach the new one as if just sent, and its
-      // answer would land in the middle of command 0.
-      ::ResetEvent(channel_->RequestEvent());
-      started = StartPlatformProcess(platformPath_, kPlatformStartParameter, 0);
-      if (trace_.IsOn()) {
-        const uint32_t outcome = started ? ::GetProcessId(started.get()) : ::GetLastError();
-        const std::wstring commandLine = PlatformCommandLine(platformPath_, kPlatformStartParameter);
-        trace_.Line(started ? "start path=%q command-line=%q result=started process-id=%u"
-                            : "start path=%q command-line=%q result=failed error=%u",
-                    &platformPath_, &commandLine, outcome);
-      }
-      // Nothing was started, so nothing can become ready in this try.
-      if (!started) continue;
-    }
-    const ULONGLONG waitStart = ::GetTickCount64();
-    const ReadyWait waited = WaitForReady(readyEvent.get(), std::move(started), platformMutexName_.c_str(),
-                                          timings.readyWaitMs, timings.answerSliceMs);
-    trace_.Line("ready result=%s ms=%u", kReadyWaitNames[static_cast<int>(waited)],
-                static_cast<uint32_t>(::GetTickCount64() - waitStart));
-    if (waited == ReadyWait::kReady) {
-      ready = true;
-      break;
-    }
-  }
-  readyEvent.reset();
-  if (!ready) {
-    trace_.Line("connect failed reason=not-ready");
-    return static_cast<uint32_t>(CLIENT_E_PLATFORM_NOT_READY);
   }
 
   int32_t processId = static_cast<int32_t>(::GetCurrentProcessId());
@@ -216,25 +238,43 @@ uint32_t ClientSession::Connect() {
   CallArgList outputs;
   outputs.Add(ARG_INT32, &result);
   outputs.Add(ARG_INT32, &sessionValue);
-  // The session value is decoded last, so it arrives only with a complete
-  // answer.
-  if (!TraceExchange(CMD_CONNECT, ExchangeUnderHeldLock(*channel_, Terms(), CMD_CONNECT, inputs, outputs)))
-    return static_cast<uint32_t>(CLIENT_E_CALL_FAILED);
-  sessionValue_.store(sessionValue, std::memory_order_relaxed);
-  trace_.Line("call command=0 result=%x session-value=%d", static_cast<uint32_t>(result), sessionValue);
-  return static_cast<uint32_t>(result);
+
+  const SessionTimings timings = GetSessionTimings();
+  uint32_t tries = 0;
+  bool startedAgain = false;
+  for (;;) {
+    if (!AwaitReadyPlatform(readyEvent.get(), timings, tries)) {
+      trace_.Line("connect failed reason=not-ready");
+      return static_cast<uint32_t>(CLIENT_E_PLATFORM_NOT_READY);
+    }
+    // The session value is decoded last, so it arrives only with a complete
+    // answer.
+    const ExchangeResult sent = ExchangeUnderHeldLock(*channel_, Terms(), CMD_CONNECT, inputs, outputs);
+    // A platform that went away with command 0 is started again, once, in
+    // the next of the connect's tries; a platform that refused it is not.
+    if (sent == ExchangeResult::kPlatformGone && !startedAgain && tries < timings.readyTries) {
+      startedAgain = true;
+      TraceExchange(CMD_CONNECT, sent);
+      continue;
+    }
+    if (!TraceExchange(CMD_CONNECT, sent)) return static_cast<uint32_t>(CLIENT_E_CALL_FAILED);
+    sessionValue_.store(sessionValue, std::memory_order_relaxed);
+    trace_.Line("call command=0 result=%x session-value=%d", static_cast<uint32_t>(result), sessionValue);
+    return static_cast<uint32_t>(result);
+  }
 }
 
 bool ClientSession::Call(int32_t command, const CallArgList& inputs, const CallArgList& outputs) {
-  if (!channel_) return false;
-  const ExchangeResult result = ExchangeCall(*channel_, Terms(), command, inputs, outputs);
+  if (state_.load(std::memory_order_acquire) != State::kBuilt) return false;
+  AbandonedExchange settled = AbandonedExchange::kNothingCame;
+  const ExchangeResult result = ExchangeCall(*channel_, Terms(), command, inputs, outputs, settled);
   // The one test a succeeding call pays for its trace.
   if (result == ExchangeResult::kAnswered) return true;
-  return TraceExchange(command, result);
+  return TraceExchange(command, result, settled);
 }
 
 bool ClientSession::IsPlatformAlive() {
-  if (!channel_) return false;
+  if (state_.load(std::memory_order_acquire) != State::kBuilt) return false;
   return IsPlatformAliveOn(*channel_, Terms());
 }
 
@@ -244,7 +284,13 @@ ClientSession* AcquireSession() {
   // fails every lock, so the release that balances this call changes
   // nothing either.
   if (!hold.acquired()) return nullptr;
-  if (sessionRefCount++ == 0) sessionInstance.store(new ClientSession(), std::memory_order_release);
+  if (sessionRefCount++ == 0) {
+    sessionInstance.store(new ClientSession(), std::memory_order_release);
+  } else if (ClientSession* kept = sessionInstance.load(std::memory_order_relaxed)) {
+    // A platform installed since the last ClientInit is found now, without
+    // the application dropping its reference.
+    kept->DecideAgainWithoutPlatform();
+  }
   return sessionInstance.load(std::memory_order_relaxed);
 }
 

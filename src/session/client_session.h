@@ -2,11 +2,12 @@
 // The library's one connection to the platform process per process, shared
 // through a reference count (AcquireSession / ReleaseSession).
 //
-// Construction decides the platform path once and creates, under names formed
+// Construction decides the platform path and creates, under names formed
 // from it, the call lock, the request and response events and the call area;
 // a failure there leaves the session uninitialised for the rest of its life.
-// When no platform was found (an empty path) nothing is created and every
-// Connect reports the platform not ready at once.
+// When no platform was found (an empty path) nothing is created, every
+// Connect reports the platform not ready at once, and each later acquire
+// decides again, building the objects once a path is found.
 //
 // Connect starts the platform while its mutex is absent, waits for its ready
 // event and registers the calling process and thread with command 0, all
@@ -14,7 +15,11 @@
 // answer slices, and is over early when no platform can become ready in it:
 // the start failed, or the process it started ended (or none was started)
 // while the platform mutex is absent. A process that ended while the mutex
-// exists lost to another instance, which the try waits for.
+// exists lost to another instance, which the try waits for. A process the
+// try started that still runs at the end of its wait without the platform
+// mutex existing is ended; one that holds the mutex is left alone. When
+// command 0 fails because the platform went away (not a refusal), the
+// connect goes back to its next try once.
 
 #include <windows.h>
 
@@ -63,8 +68,10 @@ class ClientSession {
   ClientSession(const ClientSession&) = delete;
   ClientSession& operator=(const ClientSession&) = delete;
 
-  bool Initialize();
-  void PreparePlatformPath();
+  // For a session that found no platform: decides again and builds the
+  // objects when a path is found now; true when built. Nothing for any
+  // other session. Only under the session guard: two at once would race.
+  bool DecideAgainWithoutPlatform();
   // A result code of the public interface, or the platform's own result for
   // command 0. CLIENT_E_CALL_FAILED when the call lock cannot be taken.
   uint32_t Connect();
@@ -72,29 +79,41 @@ class ClientSession {
   bool IsPlatformAlive();
   int32_t GetSessionValue() const { return sessionValue_.load(std::memory_order_relaxed); }
 
-  bool IsInitialized() const { return channel_.has_value(); }
-  const std::wstring& PlatformPath() const { return platformPath_; }
+  bool IsInitialized() const { return state_.load(std::memory_order_acquire) == State::kBuilt; }
 
  private:
+  enum class State : uint8_t {
+    kNotBuilt,        // a step of the build failed: for the session's whole life
+    kWithoutPlatform,  // no platform path: nothing named, decided again at each acquire
+    kBuilt,
+  };
+
+  bool Initialize();
+  void PreparePlatformPath();
   ExchangeTerms Terms();
+  // The tries of a connect from tries on, each counted in tries as it
+  // begins; true once the platform is ready.
+  bool AwaitReadyPlatform(HANDLE readyEvent, const SessionTimings& timings, uint32_t& tries);
   // The decision's report, and the object names formed from its path,
   // written to the trace; report is used up.
   void TraceDecision(std::wstring& report) const;
-  // Writes why the session is not built; returns false.
-  bool NotBuilt(const char* reason) const;
-  // The trace lines of a call that did not plainly succeed; returns whether
-  // it was answered.
-  bool TraceExchange(int32_t command, ExchangeResult result) const;
+  // Marks the session not built and writes why; returns false.
+  bool NotBuilt(const char* reason);
+  // The trace lines of a call that did not plainly succeed, with what an
+  // abandoned call lock's holder settled; returns whether it was answered.
+  bool TraceExchange(int32_t command, ExchangeResult result,
+                     AbandonedExchange settled = AbandonedExchange::kNothingCame) const;
 
   TraceFile trace_;
   std::wstring platformPath_;
   std::wstring platformMutexName_;
   UniqueHandle presenceMutex_;
   std::optional<NamedMutex> callLock_;
-  // Present exactly when the session is initialised.
+  // Present exactly when the session is built.
   std::optional<CallChannel> channel_;
-  // No platform was found: nothing is named, nothing started.
-  bool withoutPlatform_ = false;
+  // Stored with release once every member it stands for is written; calls
+  // on other threads read it with acquire before they touch any of them.
+  std::atomic<State> state_{State::kNotBuilt};
   // Written by every connect, read by commands on other threads.
   std::atomic<int32_t> sessionValue_{0};
 };

@@ -27,12 +27,14 @@ UniqueHandle StartPlatformProcess(const std::wstring& platformPath, const wchar_
 
   // CreateProcessW may write into the command line, so it gets its own copy.
   std::wstring commandLine = PlatformCommandLine(platformPath, parameter);
-  const std::wstring folder = GetDirOfPath(platformPath.c_str());
+  // A path of MAX_PATH or more characters starts only in its long-path form.
+  const std::wstring application = LongPathForm(platformPath);
+  const std::wstring folder = WorkingFolderForProgram(platformPath);
 
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;
   PROCESS_INFORMATION started{};
-  if (!::CreateProcessW(platformPath.c_str(), &commandLine[0], nullptr, nullptr, FALSE, CREATE_NO_WINDOW,
+  if (!::CreateProcessW(application.c_str(), &commandLine[0], nullptr, nullptr, FALSE, CREATE_NO_WINDOW,
                         nullptr, folder.empty() ? nullptr : folder.c_str(), &startup, &started))
     return UniqueHandle();
   UniqueHandle process(started.hProcess);

@@ -10,9 +10,10 @@ namespace kiv {
 
 // Starts the executable at platformPath with the parameter text as its only
 // argument, without a window, inheriting no handles, in the executable's own
-// folder, and returns without waiting for it. The path is both the module
-// to run and, quoted, the first word of the command line, so a path with
-// spaces can never start another program. reserved must be 0. Returns the
+// folder (WorkingFolderForProgram, base/path_helpers.h), and returns without
+// waiting for it. The path is both the module to run (in its long-path form
+// when it reaches MAX_PATH) and, quoted, the first word of the command line,
+// so a path with spaces can never start another program. reserved must be 0. Returns the
 // started process (its thread handle is closed); empty when the path is not
 // fully qualified (last error ERROR_BAD_PATHNAME) or the process could not
 // be created (CreateProcessW's last error).

@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <functional>
+#include <iostream>
 #include <string>
 #include <vector>
 
@@ -272,6 +273,61 @@ TEST(ClientApi, PlatformEndingWhileACallWaitsFailsItAboutOneSecondLater) {
   EXPECT_TRUE(app.CallLockIsFree());
   EXPECT_EQ(app.Alive(), 0);
   EXPECT_EQ(api.ClientUninit(), CLIENT_S_OK);
+}
+
+// What an application does after CLIENT_E_CALL_FAILED with the platform
+// gone: the library restarts nothing by itself, and a new ClientInit, on
+// top of the reference it holds or after balancing it, starts the platform
+// anew. The shipped library, with its shipped waits.
+TEST(ClientApi, AfterThePlatformIsKilledCallsFailUntilANewClientInitStartsItAgain) {
+  struct Case {
+    const char* name;
+    bool uninitFirst;
+  };
+  for (const Case& c : {Case{"ClientInit on top of the reference held", false},
+                        Case{"ClientUninit, then ClientInit", true}}) {
+    SCOPED_TRACE(c.name);
+    LoadedClient app(LoadedClient::Options{L"kivclient.dll", {}, false});
+    ASSERT_NO_FATAL_FAILURE(app.Load());
+    const ClientLibrary& api = app.api;
+    ASSERT_EQ(api.ClientInit(), CLIENT_S_OK);
+    EXPECT_EQ(api.ClientCommand3(), CLIENT_S_OK);
+    const std::vector<DWORD> platforms = app.folder().RunningProcesses();
+    ASSERT_EQ(platforms.size(), 1u);
+    UniqueHandle platform(::OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, platforms[0]));
+    ASSERT_TRUE(platform);
+    ASSERT_TRUE(::TerminateProcess(platform.get(), 0xDEAD));
+    ASSERT_EQ(::WaitForSingleObject(platform.get(), 10000), WAIT_OBJECT_0);
+
+    for (const char* call : {"first call after the kill", "second call after the kill"}) {
+      const auto start = Clock::now();
+      EXPECT_EQ(api.ClientCommand3(), CLIENT_E_CALL_FAILED) << call;
+      EXPECT_LE(Clock::now() - start, std::chrono::milliseconds(2500)) << call;
+    }
+    EXPECT_EQ(app.Alive(), 0);
+    EXPECT_EQ(app.Starts(), 1u) << "a failed call started a platform";
+
+    if (c.uninitFirst) {
+      EXPECT_EQ(api.ClientUninit(), CLIENT_S_OK);
+    }
+    const auto start = Clock::now();
+    EXPECT_EQ(api.ClientInit(), CLIENT_S_OK);
+    std::cout << c.name << ": ClientInit took "
+              << std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count()
+              << " ms, the platform started anew\n";
+    EXPECT_EQ(app.Starts(), 2u);
+    EXPECT_EQ(app.Requests(0), 2u) << "the new platform has the process registered";
+    EXPECT_EQ(app.Alive(), 1);
+    int32_t value = kUntouched;
+    EXPECT_EQ(api.ClientCommand2(&value), CLIENT_S_OK);
+    EXPECT_EQ(value, 1) << "the new platform's session value";
+    EXPECT_EQ(api.ClientCommand3(), CLIENT_S_OK);
+    EXPECT_EQ(api.ClientUninit(), CLIENT_S_OK);
+    if (!c.uninitFirst) {
+      EXPECT_EQ(api.ClientUninit(), CLIENT_S_OK);
+    }
+    EXPECT_EQ(app.Alive(), 0);
+  }
 }
 
 TEST(ClientApi, BusyPlatformIsWaitedFor) {

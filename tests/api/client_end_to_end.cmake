@@ -85,14 +85,17 @@ if(CMAKE_OBJDUMP MATCHES "mingw32-objdump$" AND KIV_BASH)
   # far larger). The 64-bit DLL is the smaller: it measured 198,675 bytes
   # stripped beside a 32-bit one of 272,925 (0.73 of it, a share that held
   # as code came and went). Its bound is the 32-bit bound in that share,
-  # rounded up, so code added to the library meets both bounds alike.
+  # rounded up, so code added to the library meets both bounds alike. The
+  # 32-bit DLL measured 277,021 bytes before it read UTF-8 settings, waited
+  # for files in use, took long paths and locked its trace appends, and
+  # 283,677 after.
   if(TARGET kivclient)
     set(shipped_bound)
     if(NOT CMAKE_BUILD_TYPE STREQUAL "Debug")
       if(KIV_BITNESS EQUAL 64)
-        set(shipped_bound 206000)
+        set(shipped_bound 210000)
       else()
-        set(shipped_bound 280000)
+        set(shipped_bound 285000)
       endif()
     endif()
     add_test(NAME DllShipped.kivclient_dll

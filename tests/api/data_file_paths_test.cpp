@@ -17,6 +17,7 @@
 #include "config/use_kiv_file.h"
 #include "harness/scratch_dir.h"
 #include "kivclient.h"
+#include "harness/client_app_folder.h"
 #include "support/current_directory.h"
 #include "support/loaded_client.h"
 
@@ -127,6 +128,85 @@ TEST(DataFilePaths, APinThatIsNotAFullPathNeverStartsAProgramInTheCurrentDirecto
     EXPECT_FALSE(fs::exists(marker)) << "the program in the current directory was started";
     std::error_code ec;
     fs::remove(marker, ec);
+  }
+}
+
+// Wine's CreateProcessW refuses an application name of MAX_PATH or more
+// characters, with or without the long-path prefix.
+bool UnderWine() {
+  const HMODULE ntdll = ::GetModuleHandleW(L"ntdll.dll");
+  return ntdll != nullptr && ::GetProcAddress(ntdll, "wine_get_version") != nullptr;
+}
+
+// A folder below base in which a file named name has a path of exactly
+// length characters, created through the long-path form.
+std::wstring DeepFolder(const std::wstring& base, const std::wstring& name, size_t length) {
+  std::wstring folder = base + L"deep";
+  const size_t wanted = length - name.size() - 1;
+  while (wanted - folder.size() > 101) folder += L"\\" + std::wstring(100, L'p');
+  if (wanted - folder.size() >= 2) folder += L"\\" + std::wstring(wanted - folder.size() - 1, L'q');
+  folder.append(wanted - folder.size(), L'r');
+  const std::wstring prefixed = L"\\\\?\\" + folder;
+  for (size_t at = prefixed.find(L'\\', 7); at != std::wstring::npos; at = prefixed.find(L'\\', at + 1))
+    ::CreateDirectoryW(prefixed.substr(0, at).c_str(), nullptr);
+  ::CreateDirectoryW(prefixed.c_str(), nullptr);
+  return folder;
+}
+
+// A library in a deep folder finds the platform beside it and starts it:
+// its own path of MAX_PATH or more characters is read whole, and a
+// platform path of MAX_PATH or more counts as the existing file it is. The
+// library starts such a platform by its long-path form, which Windows takes;
+// under Wine that start fails (errors 2, 3 or 123) and the connect ends without a
+// platform, the trace saying so instead of calling the platform missing.
+TEST(DataFilePaths, LibraryInADeepFolderStartsThePlatformBesideIt) {
+  struct Case {
+    const char* name;
+    std::wstring libraryName;
+    size_t libraryLength;
+    size_t platformLength;
+  };
+  const std::wstring longName = L"kivclient-copy-in-a-deep-folder.dll";
+  const Case cases[] = {
+      {"library of 259 characters", longName, MAX_PATH - 1, MAX_PATH - 1 - longName.size() + 15},
+      {"library of 260 characters", longName, MAX_PATH, MAX_PATH - longName.size() + 15},
+      {"library of 261 characters", longName, MAX_PATH + 1, MAX_PATH + 1 - longName.size() + 15},
+      {"platform of 262 characters", L"kivclient.dll", MAX_PATH, MAX_PATH + 2},
+      {"platform of 400 characters", L"kivclient.dll", 398, 400},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ClientAppFolder app("kiv-deep");
+    const std::wstring folder = DeepFolder(app.path().wstring() + L"\\", c.libraryName, c.libraryLength);
+    const std::wstring library = folder + L"\\" + c.libraryName;
+    const std::wstring platform = folder + L"\\" + GetPlatformExeName();
+    ASSERT_EQ(library.size(), c.libraryLength);
+    ASSERT_EQ(platform.size(), c.platformLength);
+    ASSERT_TRUE(::CopyFileW(BuiltBinary(L"kivclient.dll").wstring().c_str(), (L"\\\\?\\" + library).c_str(), FALSE));
+    ASSERT_TRUE(
+        ::CopyFileW(BuiltBinary(L"KivPlatform.exe").wstring().c_str(), (L"\\\\?\\" + platform).c_str(), FALSE));
+    const std::wstring trace = app.path().wstring() + L"\\client-trace.txt";
+    ScopedEnvironmentVariable traceVariable(L"KIV_CLIENT_TRACE", trace);
+    // No settings file: the full search, with a machine history that names
+    // no package qualifying against an unversioned copy.
+    ClientLibrary api;
+    std::string error;
+    ASSERT_TRUE(LoadClientLibrary(L"\\\\?\\" + library, api, error)) << error;
+    const bool startable = platform.size() < MAX_PATH || !UnderWine();
+    const KIVRESULT init = api.ClientInit();
+    EXPECT_EQ(init, startable ? CLIENT_S_OK : CLIENT_E_PLATFORM_NOT_READY);
+    if (init == CLIENT_S_OK) {
+      int32_t value = 0;
+      EXPECT_EQ(api.ClientCommand2(&value), CLIENT_S_OK);
+    }
+    EXPECT_EQ(api.ClientUninit(), CLIENT_S_OK);
+    api = ClientLibrary{};
+
+    const std::string lines = ReadWholeFile(trace);
+    const std::string platformAnsi = WideToAnsi(platform);
+    EXPECT_NE(lines.find("decision library \"" + WideToAnsi(library) + "\" (exists)"), std::string::npos) << lines;
+    EXPECT_NE(lines.find("decision    exists -> chosen"), std::string::npos) << lines;
+    EXPECT_NE(lines.find(startable ? "result=started" : "result=failed error="), std::string::npos) << lines;
   }
 }
 

@@ -4,10 +4,15 @@
 
 #include <gtest/gtest.h>
 
+#include <windows.h>
+
 #include <chrono>
 #include <iostream>
+#include <map>
 #include <memory>
+#include <regex>
 #include <set>
+#include <sstream>
 
 #include "harness/client_app_folder.h"
 
@@ -76,6 +81,67 @@ TEST(MultiClient, ConcurrentProcessesAndThreadsEachGetTheirOwnAnswers) {
   EXPECT_EQ(CountTraceLines(trace, " start "), 1u) << ReadWholeFile(trace);
   // The one that runs is the folder's own, not one from elsewhere.
   EXPECT_EQ(app.RunningProcesses().size(), 1u);
+}
+
+// Sixteen processes append to one library trace and the platform to its
+// own, all at once: every line of every process must be there, whole. Every
+// call is refused by the platform, so each one writes a line while the
+// others write theirs.
+TEST(MultiClient, ProcessesAppendingToOneTraceLoseNoLine) {
+  constexpr int kClients = 16;
+  ScratchDir outputs("kiv-multi-trace-out");
+  ClientAppFolder app("kiv-multi-trace");
+  app.CopyIn(BuiltBinary(L"kivclient.dll"));
+  app.CopyIn(BuiltBinary(L"KivPlatform.exe"));
+  app.PinLocalPlatform();
+  const auto platformTrace = outputs.path() / "platform-trace.txt";
+  const auto clientTrace = outputs.path() / "client-trace.txt";
+  ScopedEnvironmentVariable platformOptions(L"KIV_PLATFORM_OPTIONS",
+                                            L"idle-exit-ms=never;status=-5;trace=" + platformTrace.wstring());
+  ScopedEnvironmentVariable clientTraceVariable(L"KIV_CLIENT_TRACE", clientTrace.wstring());
+
+  std::vector<std::unique_ptr<ChildProcess>> clients;
+  for (int i = 0; i < kClients; ++i) {
+    clients.push_back(std::make_unique<ChildProcess>(HelperProgram(L"kiv_multi_client.exe"),
+                                                     std::vector<std::wstring>{app.path().wstring(), L"2", L"25"},
+                                                     outputs.path() / ("client" + std::to_string(i) + ".txt")));
+  }
+  std::map<std::string, int64_t> refusedByProcess;
+  for (const auto& client : clients) {
+    ASSERT_TRUE(client->Wait(100000)) << client->Output();
+    const auto report = ParseReport(client->Output());
+    ASSERT_EQ(ReportValue(report, "init_result"), "0x00000000") << client->Output();
+    refusedByProcess[std::to_string(::GetProcessId(client->handle()))] = std::stoll(ReportValue(report, "failures"));
+  }
+
+  // Per process: the lines of its session from built to destroyed, one per
+  // refused call, each line whole.
+  const std::regex stamped(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z (\d+) \d+ (.*))");
+  std::map<std::string, std::map<std::string, int64_t>> counts;
+  std::istringstream lines(ReadWholeFile(clientTrace));
+  int64_t malformed = 0;
+  for (std::string line; std::getline(lines, line);) {
+    std::smatch parts;
+    if (!std::regex_match(line, parts, stamped) || refusedByProcess.count(parts[1].str()) == 0) {
+      ++malformed;
+      continue;
+    }
+    const std::string text = parts[2].str();
+    const std::string kind = text.find(" failed reason=negative-status") != std::string::npos ? "refused" : text;
+    ++counts[parts[1].str()][kind];
+  }
+  EXPECT_EQ(malformed, 0) << "lines cut or mixed with others";
+  for (const auto& process : refusedByProcess) {
+    SCOPED_TRACE("process " + process.first);
+    EXPECT_EQ(counts[process.first]["session built"], 1);
+    EXPECT_EQ(counts[process.first]["refused"], process.second);
+    EXPECT_EQ(counts[process.first]["session destroyed"], 1);
+  }
+  // The platform wrote one line per request it refused, one per connect.
+  int64_t refused = 0;
+  for (const auto& process : refusedByProcess) refused += process.second;
+  EXPECT_EQ(static_cast<int64_t>(CountTraceLines(platformTrace, " status=-5 ")), refused);
+  EXPECT_EQ(CountTraceLines(platformTrace, " command=0 "), static_cast<size_t>(kClients));
 }
 
 }  // namespace

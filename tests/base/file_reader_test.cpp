@@ -6,16 +6,19 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <memory>
 #include <cstdint>
 #include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "base/path_form.h"
 #include "base/unique_handle.h"
 #include "format/data_file.h"
 #include "format/value_stream.h"
 #include "harness/scratch_dir.h"
+#include "support/held_file.h"
 
 namespace kiv {
 namespace {
@@ -99,7 +102,6 @@ TEST(FileReaderTest, OpensBesideHandlesThatLetReadersIn) {
       {"held open for writing", GENERIC_WRITE, FILE_SHARE_READ, true},
       {"held open for writing by a sharing writer", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, true},
       {"held open for replacing", GENERIC_READ | DELETE, FILE_SHARE_READ | FILE_SHARE_DELETE, true},
-      {"held open exclusively", GENERIC_READ, 0, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -119,12 +121,85 @@ TEST(FileReaderTest, OpensBesideHandlesThatLetReadersIn) {
     Bytes buf;
     ::SetLastError(ERROR_SUCCESS);
     EXPECT_EQ(ReadFileBytes(path, buf), c.opens);
-    if (c.opens) {
-      EXPECT_EQ(AsText(buf), expected);
-    } else {
-      EXPECT_EQ(::GetLastError(), static_cast<DWORD>(ERROR_SHARING_VIOLATION));
+    EXPECT_EQ(AsText(buf), expected);
+  }
+}
+
+// An installer or an editor that holds the file without letting readers in
+// holds it for a moment: the reader waits for it, up to its bound, and then
+// tells that the file was in use. Every other failure is told at once.
+TEST(FileReaderTest, FileInUseIsWaitedForWithinTheBound) {
+  test::ScratchDir scratch("kiv-reader");
+  std::filesystem::create_directories(scratch.path() / "folder");
+  struct Case {
+    const char* name;
+    const char* file;  // nullptr: the folder
+    DWORD releaseAfterMs;
+    bool reads;
+    DWORD error;
+    FileReadState state;  // when not read
+    ULONGLONG atLeastMs;
+    ULONGLONG atMostMs;
+  };
+  const Case cases[] = {
+      {"released after 500 ms", "released.dat", 500, true, ERROR_SUCCESS, FileReadState::kRead, 450,
+       kFileInUseWaitMs - 200},
+      {"held past the bound", "held.dat", test::kHeldForGood, false, ERROR_SHARING_VIOLATION, FileReadState::kInUse,
+       kFileInUseWaitMs, kFileInUseWaitMs + 600},
+      {"missing: at once", nullptr, 0, false, ERROR_FILE_NOT_FOUND, FileReadState::kMissing, 0, 200},
+      {"directory: at once", nullptr, 0, false, ERROR_ACCESS_DENIED, FileReadState::kCannotOpen, 0, 200},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::wstring path = c.error == ERROR_ACCESS_DENIED ? scratch.dir() + L"folder" : scratch.dir() + L"absent.dat";
+    std::unique_ptr<test::HeldFile> holder;
+    if (c.file != nullptr) {
+      path = scratch.WriteFile(c.file, "content").wstring();
+      holder = std::make_unique<test::HeldFile>(path, c.releaseAfterMs);
+    }
+    Bytes buf;
+    const ULONGLONG start = ::GetTickCount64();
+    const bool read = ReadFileBytes(path, buf);
+    const DWORD error = read ? ERROR_SUCCESS : ::GetLastError();
+    const ULONGLONG took = ::GetTickCount64() - start;
+    EXPECT_EQ(read, c.reads);
+    EXPECT_EQ(error, c.error);
+    EXPECT_EQ(AsText(buf), c.reads ? "content" : "");
+    EXPECT_GE(took, c.atLeastMs);
+    EXPECT_LE(took, c.atMostMs);
+    if (!c.reads) {
+      EXPECT_EQ(ReadFailureOutcome(error).state, c.state);
     }
   }
+}
+
+// A path of MAX_PATH or more characters is read through its long-path form.
+TEST(FileReaderTest, ReadsPathsBeyondMaxPath) {
+  test::ScratchDir scratch("kiv-reader");
+  std::wstring folder = scratch.dir() + L"deep";
+  while (folder.size() < MAX_PATH + 20) folder += L"\\" + std::wstring(60, L'd');
+  const std::wstring prefixed = L"\\\\?\\" + folder;
+  for (size_t at = prefixed.find(L'\\', 7); at != std::wstring::npos; at = prefixed.find(L'\\', at + 1))
+    ::CreateDirectoryW(prefixed.substr(0, at).c_str(), nullptr);
+  ASSERT_TRUE(::CreateDirectoryW(prefixed.c_str(), nullptr));
+  const std::wstring path = folder + L"\\UseKiv.dat";
+  UniqueFileHandle writer(::CreateFileW((L"\\\\?\\" + path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                        FILE_ATTRIBUTE_NORMAL, nullptr));
+  ASSERT_TRUE(writer);
+  DWORD written = 0;
+  ASSERT_TRUE(::WriteFile(writer.get(), "deep", 4, &written, nullptr));
+  writer.reset();
+
+  for (const std::wstring& spelling : {path, L"\\\\?\\" + path, folder + L"\\.\\x\\..\\UseKiv.dat"}) {
+    SCOPED_TRACE(testing::Message() << spelling.size() << " characters");
+    Bytes buf;
+    ASSERT_TRUE(ReadFileBytes(spelling, buf)) << "error " << ::GetLastError();
+    EXPECT_EQ(AsText(buf), "deep");
+  }
+  Bytes buf;
+  ::SetLastError(ERROR_SUCCESS);
+  EXPECT_FALSE(ReadFileBytes(folder + L"\\" + std::wstring(kLongestSystemPath, L'x'), buf));
+  EXPECT_EQ(::GetLastError(), static_cast<DWORD>(ERROR_FILENAME_EXCED_RANGE)) << "never handed to the system";
 }
 
 // A pipe whose writer leaves after its bytes stands for a file whose reading

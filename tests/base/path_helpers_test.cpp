@@ -124,25 +124,30 @@ TEST(PathHelpersTest, ModuleOfTheTestProgramIsTheProgram) {
 }
 
 // The helpers inside a DLL must name the DLL, wherever it was loaded from,
-// and not the program that loaded it; a path that does not fit in MAX_PATH
-// gives empty.
-TEST(PathHelpersTest, ModuleInsideADllIsTheDllsOwnFile) {
+// and not the program that loaded it, however long its path: the buffer
+// starts at MAX_PATH characters and grows, so the lengths around it are
+// where a cut name would show.
+TEST(PathHelpersTest, ModuleInsideADllIsTheDllsOwnFileAtEveryLength) {
   const std::wstring exePath = GetModulePath(nullptr);
   test::ScratchDir scratch("kiv-probe");
+  const std::wstring probeName(L"" KIV_MODULE_PROBE_FILE);
   struct Case {
-    const char* name;
+    std::string name;
     std::wstring folder;
-    const wchar_t* loadPrefix;
-    bool fitsMaxPath;
   };
-  const Case cases[] = {
-      {"folder outside the ANSI code page", scratch.dir() + L"probe \u0416\u4E2D", L"", true},
-      {"folder longer than MAX_PATH", test::FolderLongerThanMaxPath(scratch.dir()), test::kLongPathPrefix, false},
+  std::vector<Case> cases = {
+      {"folder outside the ANSI code page", scratch.dir() + L"probe \u0416\u4E2D"},
+      {"folder longer than MAX_PATH", test::FolderLongerThanMaxPath(scratch.dir())},
   };
+  for (size_t length : {MAX_PATH - 1, MAX_PATH, MAX_PATH + 1, 2 * MAX_PATH}) {
+    cases.push_back({"path of " + std::to_string(length) + " characters",
+                     test::FolderForPathLength(scratch.dir() + std::to_wstring(length), probeName.size(), length)});
+  }
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const std::wstring copyPath = test::CopyProbeInto(c.folder);
-    UniqueModule probe(::LoadLibraryW((c.loadPrefix + copyPath).c_str()));
+    const std::wstring loadPath = copyPath.size() >= MAX_PATH ? test::kLongPathPrefix + copyPath : copyPath;
+    UniqueModule probe(::LoadLibraryW(loadPath.c_str()));
     ASSERT_TRUE(probe) << "LoadLibraryW failed: " << ::GetLastError();
     const test::ProbeModuleFullPathFunction probeModuleFullPath = test::ProbeFunctionOf(probe.get());
     ASSERT_NE(probeModuleFullPath, nullptr);
@@ -150,12 +155,9 @@ TEST(PathHelpersTest, ModuleInsideADllIsTheDllsOwnFile) {
     std::vector<wchar_t> buffer(32768);
     const uint32_t length = probeModuleFullPath(buffer.data(), static_cast<uint32_t>(buffer.size()));
     const std::wstring reported(buffer.data(), length);
-    if (c.fitsMaxPath) {
-      EXPECT_TRUE(test::SamePathIgnoringCase(reported, copyPath))
-          << "reported: " << testing::PrintToString(reported) << "\nexpected: " << testing::PrintToString(copyPath);
-    } else {
-      EXPECT_EQ(reported, L"");
-    }
+    EXPECT_EQ(reported.size(), copyPath.size());
+    EXPECT_TRUE(test::SamePathIgnoringCase(reported, copyPath))
+        << "reported: " << testing::PrintToString(reported) << "\nexpected: " << testing::PrintToString(copyPath);
   }
   EXPECT_EQ(GetModuleFullPath(), exePath) << "the program's own copy of the helpers still names the program";
 }

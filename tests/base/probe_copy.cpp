@@ -35,7 +35,7 @@ std::filesystem::path BuiltProbe() {
   return GetDirOfPath(GetModulePath(nullptr).c_str()) + Widen(KIV_MODULE_PROBE_FILE);
 }
 
-std::wstring CopyProbeInto(const std::wstring& folder) {
+void CreateFolders(const std::wstring& folder) {
   // The "\\?\" form takes backslashes only.
   std::wstring prefixed = kLongPathPrefix + folder;
   std::replace(prefixed.begin(), prefixed.end(), L'/', L'\\');
@@ -45,11 +45,33 @@ std::wstring CopyProbeInto(const std::wstring& folder) {
     ::CreateDirectoryW(prefixed.substr(0, separator).c_str(), nullptr);
   }
   ::CreateDirectoryW(prefixed.c_str(), nullptr);
-  const std::wstring copy = prefixed.substr(4) + L"\\" + Widen(KIV_MODULE_PROBE_FILE);
+  const DWORD attributes = ::GetFileAttributesW(prefixed.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+    throw std::runtime_error("cannot create a folder: error " + std::to_string(::GetLastError()));
+  }
+}
+
+std::wstring CopyProbeInto(const std::wstring& folder, const std::wstring& fileName) {
+  CreateFolders(folder);
+  std::wstring copy = folder + L"\\" + fileName;
+  std::replace(copy.begin(), copy.end(), L'/', L'\\');
   if (!::CopyFileW(BuiltProbe().wstring().c_str(), (kLongPathPrefix + copy).c_str(), TRUE)) {
     throw std::runtime_error("cannot copy the probe: error " + std::to_string(::GetLastError()));
   }
   return copy;
+}
+
+std::wstring CopyProbeInto(const std::wstring& folder) { return CopyProbeInto(folder, Widen(KIV_MODULE_PROBE_FILE)); }
+
+std::wstring FolderForPathLength(const std::wstring& base, size_t nameLength, size_t pathLength) {
+  std::wstring folder = base + L"n";
+  // Each component takes its separator; the last one is what is left.
+  const size_t wanted = pathLength - nameLength - 1;
+  if (folder.size() + 2 > wanted) throw std::runtime_error("the base folder is too long for that length");
+  while (wanted - folder.size() > 101) folder += L"\\" + std::wstring(100, L'p');
+  if (wanted - folder.size() >= 2) folder += L"\\" + std::wstring(wanted - folder.size() - 1, L'q');
+  folder.append(wanted - folder.size(), L'r');
+  return folder;
 }
 
 std::wstring FolderLongerThanMaxPath(const std::wstring& base) {

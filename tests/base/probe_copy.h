@@ -22,10 +22,22 @@ std::filesystem::path BuiltProbe();
 // than MAX_PATH.
 std::wstring FolderLongerThanMaxPath(const std::wstring& base);
 
+// A folder below base (which ends with a separator) in which a file whose
+// name has nameLength characters has a full path of exactly pathLength
+// characters; its components are at most 100 characters long.
+std::wstring FolderForPathLength(const std::wstring& base, size_t nameLength, size_t pathLength);
+
+// Creates folder and its missing parents through the kLongPathPrefix form,
+// so folder may be longer than MAX_PATH. Throws std::runtime_error on
+// failure.
+void CreateFolders(const std::wstring& folder);
+
 // Copies the built probe into folder, creating the folder's missing parts,
 // and returns the copy's path. Both work on the kLongPathPrefix form, so
 // folder may be longer than MAX_PATH. Throws std::runtime_error on failure.
 std::wstring CopyProbeInto(const std::wstring& folder);
+// The same under another file name.
+std::wstring CopyProbeInto(const std::wstring& folder, const std::wstring& fileName);
 
 // The probe's export, or null.
 ProbeModuleFullPathFunction ProbeFunctionOf(HMODULE probe);

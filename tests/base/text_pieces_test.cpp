@@ -73,11 +73,15 @@ TEST(TextPiecesTest, FormatDirectivesWriteWhatThePiecesWrite) {
   AppendFormat(text, "ascii %s, quoted %q, as is %w", "field", &path, &raw);
   std::wstring numbers;
   AppendFormat(numbers, "%d %d %u %x %8x %2u %3u %% end", -58, 2147483647, 4294967295u, 0x65EF0u, 0x57u, 5u, 1234u);
+  std::wstring errors;
+  AppendFormat(errors, "error=%e, error=%e, error=%e", 267u, 193u, 4294967295u);
   std::wstring stops;
   AppendFormat(stops, "before %z after");
   const Case cases[] = {
       {"text directives", text, L"ascii field, quoted \"C:\\a \\\"b\\\"\", as is x\ty"},
       {"numbers, padded or not", numbers, L"-58 2147483647 4294967295 0x65EF0 0x00000057 05 1234 % end"},
+      {"Windows error numbers, named when known", errors,
+       L"error=267 (ERROR_DIRECTORY), error=193 (ERROR_BAD_EXE_FORMAT), error=4294967295"},
       {"an unknown directive ends the text", stops, L"before "},
   };
   for (const Case& c : cases) {

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstring>
@@ -440,6 +441,295 @@ TEST_F(TransportFixture, AbandonedLockIsAddedToTheResultOfTheExchangeThatTakesIt
     EXPECT_EQ(CallWithOneValue(terms_, 4, result), ExchangeResult::kAnswered);
     responder_.join();
     EXPECT_EQ(result, 7);
+  }
+}
+
+// The access IsSignalled needs; the user-mode headers leave it out.
+constexpr DWORD kEventQueryState = 0x0001;
+
+// Whether an event is set, asked without taking the signal of an auto-reset
+// event; false when it cannot be asked.
+bool IsSignalled(HANDLE event) {
+  struct EventBasicInformation {
+    ULONG type;
+    LONG state;
+  };
+  using NtQueryEventFn = LONG(NTAPI*)(HANDLE, ULONG infoClass, void*, ULONG, ULONG*);
+  static const auto query = reinterpret_cast<NtQueryEventFn>(
+      reinterpret_cast<void*>(::GetProcAddress(::GetModuleHandleW(L"ntdll.dll"), "NtQueryEvent")));
+  EventBasicInformation info{};
+  return query != nullptr && query(event, 0, &info, sizeof info, nullptr) >= 0 && info.state != 0;
+}
+
+bool PollUntil(const std::function<bool()>& condition, DWORD timeoutMs = 10000) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  while (!condition()) {
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    ::Sleep(1);
+  }
+  return true;
+}
+
+// The platform's side serving one request after another until stopped: it
+// answers the first input plus one. The request whose first input is
+// slowInput is answered after slowMs, or, with dieOnSlow, never: the
+// "platform" closes its mutex instead. Each request is recorded by its first
+// input as it is taken and again once answered.
+class ServingPlatform {
+ public:
+  ServingPlatform(const CallChannel& side, UniqueHandle& platformMutex, uint32_t slowInput, DWORD slowMs,
+                  bool dieOnSlow)
+      : side_(side), platformMutex_(platformMutex), slowInput_(slowInput), slowMs_(slowMs), dieOnSlow_(dieOnSlow) {}
+  ~ServingPlatform() { Stop(); }
+
+  void Start() {
+    thread_ = std::thread([this] {
+      while (!stop_) {
+        if (::WaitForSingleObject(side_.RequestEvent(), 20) != WAIT_OBJECT_0) continue;
+        const uint32_t input = LoadUInt32(side_.Area() + CALL_DATA_OFFSET);
+        taken_.push_back(input);
+        if (input == slowInput_) {
+          if (dieOnSlow_) {
+            ::Sleep(slowMs_);
+            platformMutex_.reset();
+            return;
+          }
+          ::Sleep(slowMs_);
+        }
+        const int32_t status = 0;
+        const uint32_t answer = input + 1;
+        const uint32_t size = 4;
+        std::memcpy(side_.Area() + CALL_DATA_OFFSET, &answer, 4);
+        std::memcpy(side_.Area() + CALL_DATA_SIZE_OFFSET, &size, 4);
+        std::memcpy(side_.Area() + CALL_COMMAND_STATUS_OFFSET, &status, 4);
+        ::SetEvent(side_.ResponseEvent());
+        answered_.push_back(input);
+      }
+    });
+  }
+  void Stop() {
+    stop_ = true;
+    if (thread_.joinable()) thread_.join();
+  }
+  bool Took(uint32_t input) const { return Contains(taken_, input); }
+  bool Answered(uint32_t input) const { return Contains(answered_, input); }
+  // Only after Stop.
+  std::vector<uint32_t> Taken() const { return std::vector<uint32_t>(taken_.begin(), taken_.end()); }
+
+ private:
+  // The lists only grow, and each element is complete before the count that
+  // shows it; a reader polls.
+  struct Log {
+    uint32_t items[16] = {};
+    std::atomic<size_t> count{0};
+    void push_back(uint32_t item) {
+      const size_t at = count.load();
+      if (at < 16) items[at] = item;
+      count.store(at + 1);
+    }
+    const uint32_t* begin() const { return items; }
+    const uint32_t* end() const { return items + std::min<size_t>(count.load(), 16); }
+  };
+  static bool Contains(const Log& log, uint32_t item) {
+    return std::find(log.begin(), log.end(), item) != log.end();
+  }
+
+  const CallChannel& side_;
+  UniqueHandle& platformMutex_;
+  const uint32_t slowInput_;
+  const DWORD slowMs_;
+  const bool dieOnSlow_;
+  std::atomic<bool> stop_{false};
+  Log taken_;
+  Log answered_;
+  std::thread thread_;
+};
+
+// A holder of the call lock ends (its thread exits holding it) at each point
+// of its exchange; the next holder takes the lock abandoned and must not
+// write its request while the platform may still answer the ended one's.
+// With a 100 ms slice the wait for an owed answer lasts at most 1 s; the
+// slow answer (500 ms) is later than the one slice that used to be waited.
+TEST_F(TransportFixture, AbandonedLockIsSettledBeforeTheNextRequestIsWritten) {
+  constexpr uint32_t kDead = 1111;
+  constexpr uint32_t kNext = 2222;
+  enum class EndedAt {
+    kBeforeSignalling,      // its request written, never signalled
+    kSignalledNotTaken,     // signalled while the platform was not waiting
+    kWhilePlatformWorks,    // the platform took it and answers late
+    kAnsweredUnread,        // answered, the answer not yet read
+    kAfterItsAnswer,        // a whole exchange done, the lock not released
+    kPlatformDiesWorking,   // the platform took it and then ended
+    kNoPlatformSignalled,   // signalled with no platform running
+  };
+  struct Case {
+    const char* name;
+    EndedAt endedAt;
+    AbandonedExchange settled;
+    ExchangeResult next;              // the next holder's own exchange
+    std::vector<uint32_t> served;     // first inputs the platform took, in order
+    bool waitsTheWholeLimit;
+  };
+  const Case cases[] = {
+      {"ended before signalling", EndedAt::kBeforeSignalling, AbandonedExchange::kNothingCame,
+       ExchangeResult::kAnswered, {kNext}, true},
+      {"ended after signalling, not taken", EndedAt::kSignalledNotTaken, AbandonedExchange::kWithdrawn,
+       ExchangeResult::kAnswered, {kNext}, false},
+      {"ended while the platform works", EndedAt::kWhilePlatformWorks, AbandonedExchange::kAnswerDropped,
+       ExchangeResult::kAnswered, {kDead, kNext}, false},
+      {"ended with its answer unread", EndedAt::kAnsweredUnread, AbandonedExchange::kAnswerDropped,
+       ExchangeResult::kAnswered, {kDead, kNext}, false},
+      {"ended after its answer", EndedAt::kAfterItsAnswer, AbandonedExchange::kNothingCame,
+       ExchangeResult::kAnswered, {kDead, kNext}, true},
+      {"ended while the platform works, and the platform died", EndedAt::kPlatformDiesWorking,
+       AbandonedExchange::kPlatformGone, ExchangeResult::kPlatformGone, {kDead}, false},
+      {"ended after signalling with no platform", EndedAt::kNoPlatformSignalled, AbandonedExchange::kWithdrawn,
+       ExchangeResult::kPlatformGone, {}, false},
+  };
+  const DWORD limitMs = terms_.answerSliceMs * kAbandonedAnswerSlices;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (!platformMutex_) platformMutex_.reset(::CreateMutexW(nullptr, FALSE, platformMutexName_.c_str()));
+    ::ResetEvent(platformSide_->RequestEvent());
+    ::ResetEvent(platformSide_->ResponseEvent());
+    ServingPlatform platform(*platformSide_, platformMutex_, kDead, 500, c.endedAt == EndedAt::kPlatformDiesWorking);
+    const bool platformServesFromTheStart =
+        c.endedAt != EndedAt::kSignalledNotTaken && c.endedAt != EndedAt::kNoPlatformSignalled;
+    if (platformServesFromTheStart) platform.Start();
+    if (c.endedAt == EndedAt::kNoPlatformSignalled) platformMutex_.reset();
+
+    std::thread([&] {
+      ASSERT_EQ(::WaitForSingleObject(callLock_.handle(), 5000), static_cast<DWORD>(WAIT_OBJECT_0));
+      int32_t in = static_cast<int32_t>(kDead);
+      int32_t out = kUntouched;
+      CallArgList inputs;
+      inputs.Add(ARG_INT32, &in);
+      CallArgList outputs;
+      outputs.Add(ARG_INT32, &out);
+      if (c.endedAt == EndedAt::kAfterItsAnswer) {
+        ASSERT_EQ(ExchangeUnderHeldLock(*channel_, terms_, 1, inputs, outputs), ExchangeResult::kAnswered);
+        return;
+      }
+      channel_->CommandStatus() = 1;
+      uint32_t size = CALL_DATA_CAPACITY;
+      ASSERT_TRUE(inputs.Encode(channel_->Data(), size));
+      channel_->DataSize() = size;
+      ::ResetEvent(channel_->ResponseEvent());
+      if (c.endedAt == EndedAt::kBeforeSignalling) return;
+      ::SetEvent(channel_->RequestEvent());
+      if (c.endedAt == EndedAt::kWhilePlatformWorks || c.endedAt == EndedAt::kPlatformDiesWorking) {
+        ASSERT_TRUE(PollUntil([&] { return platform.Took(kDead); }));
+      } else if (c.endedAt == EndedAt::kAnsweredUnread) {
+        ASSERT_TRUE(PollUntil([&] { return platform.Answered(kDead); }));
+      }
+    }).join();
+
+    // A platform that comes to serve only later must see the next holder's
+    // request alone.
+    std::thread lateStart;
+    if (c.endedAt == EndedAt::kSignalledNotTaken) {
+      lateStart = std::thread([&] {
+        ::Sleep(300);
+        platform.Start();
+      });
+    }
+    int32_t in = static_cast<int32_t>(kNext);
+    int32_t out = kUntouched;
+    CallArgList inputs;
+    inputs.Add(ARG_INT32, &in);
+    CallArgList outputs;
+    outputs.Add(ARG_INT32, &out);
+    AbandonedExchange settled = AbandonedExchange::kNothingCame;
+    const auto start = std::chrono::steady_clock::now();
+    const ExchangeResult result = ExchangeCall(*channel_, terms_, 2, inputs, outputs, settled);
+    const auto elapsed = std::chrono::steady_clock::now() - start;
+    if (lateStart.joinable()) lateStart.join();
+    platform.Stop();
+
+    EXPECT_TRUE(LockWasAbandoned(result));
+    EXPECT_EQ(settled, c.settled);
+    EXPECT_EQ(WithoutAbandonedLock(result), c.next);
+    if (c.next == ExchangeResult::kAnswered) {
+      EXPECT_EQ(out, static_cast<int32_t>(kNext + 1)) << "the next holder took another's answer";
+    }
+    EXPECT_EQ(platform.Taken(), c.served);
+    if (c.waitsTheWholeLimit) {
+      EXPECT_GE(elapsed, std::chrono::milliseconds(limitMs - 50));
+    } else {
+      EXPECT_LT(elapsed, std::chrono::milliseconds(limitMs)) << "it waited the whole limit";
+    }
+    EXPECT_TRUE(CallLockIsFree());
+  }
+}
+
+// A platform starting while a request is sent writes its refusal at start
+// and sets the response event once, without taking the request; or its
+// refusal was written before the request, and its signal alone wakes the
+// caller, who reads its own request back. Either wake is no answer: the
+// request is still set, so it is sent again and answered. A genuine answer
+// that happens to equal the request, and a genuine refusal, are taken as
+// they are, with the request sent once.
+TEST_F(TransportFixture, AWakeThatIsNoAnswerToThisRequestSendsItAgain) {
+  enum class Wake { kRefusalOverTheRequest, kSignalAlone, kEchoAnswer, kGenuineRefusal };
+  struct Case {
+    const char* name;
+    Wake wake;
+    ExchangeResult result;
+    int32_t out;
+    size_t served;
+  };
+  const Case cases[] = {
+      {"refusal written over the signalled request", Wake::kRefusalOverTheRequest, ExchangeResult::kAnswered, 43, 1},
+      {"refusal's signal alone, the request read back", Wake::kSignalAlone, ExchangeResult::kAnswered, 43, 1},
+      {"an answer equal to the request", Wake::kEchoAnswer, ExchangeResult::kAnswered, 42, 1},
+      {"a refusal of the request itself", Wake::kGenuineRefusal, ExchangeResult::kNegativeStatus, kUntouched, 1},
+  };
+  UniqueHandle requestState(::OpenEventW(kEventQueryState, FALSE,
+                                         MakeObjectName(ObjectRole::kRequestEvent, platformPath_).c_str()));
+  ASSERT_TRUE(requestState);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::atomic<size_t> served{0};
+    responder_ = std::thread([&] {
+      if (c.wake == Wake::kRefusalOverTheRequest || c.wake == Wake::kSignalAlone) {
+        // Wakes the caller without taking its request.
+        if (!PollUntil([&] { return IsSignalled(requestState.get()); })) return;
+        if (c.wake == Wake::kRefusalOverTheRequest) {
+          WriteAnswer(Answer{-3, {}});
+        }
+        ::SetEvent(platformSide_->ResponseEvent());
+        // A platform becomes ready only after its refusal, later than the
+        // caller looks at its request (the window that remains when it
+        // does not: the caller then takes the wake for its answer).
+        ::Sleep(200);
+      }
+      while (::WaitForSingleObject(platformSide_->RequestEvent(), 300) == WAIT_OBJECT_0) {
+        ++served;
+        const Request r = ReadRequest();
+        if (c.wake == Wake::kEchoAnswer) {
+          WriteAnswer(Answer{r.command, r.values});
+        } else if (c.wake == Wake::kGenuineRefusal) {
+          WriteAnswer(Answer{-2, {}});
+        } else {
+          // A refusal served as a request gets -9.
+          const bool wellFormed = r.command == 4 && r.dataSize == 4 && r.values.size() == 1;
+          WriteAnswer(wellFormed ? Answer{0, {r.values[0] + 1}} : Answer{-9, {}});
+        }
+        ::SetEvent(platformSide_->ResponseEvent());
+      }
+    });
+    int32_t result = kUntouched;
+    int32_t in = 42;
+    CallArgList inputs;
+    inputs.Add(ARG_INT32, &in);
+    CallArgList outputs;
+    outputs.Add(ARG_INT32, &result);
+    EXPECT_EQ(ExchangeCall(*channel_, terms_, 4, inputs, outputs), c.result);
+    responder_.join();
+    EXPECT_EQ(result, c.out);
+    EXPECT_EQ(served.load(), c.served) << "requests the platform took";
+    EXPECT_FALSE(IsSignalled(requestState.get())) << "a request is left behind";
+    EXPECT_TRUE(CallLockIsFree());
   }
 }
 

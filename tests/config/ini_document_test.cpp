@@ -49,9 +49,11 @@ std::vector<uint8_t> Utf16LeBytes(const std::wstring& text, bool withByteOrderMa
 
 Contents LoadContents(const std::vector<uint8_t>& bytes) {
   IniDocument doc;
-  EXPECT_TRUE(doc.LoadFromBytes(bytes.data(), bytes.size()));
+  doc.LoadFromBytes(bytes.data(), bytes.size());
   return ContentsOf(doc);
 }
+
+std::vector<uint8_t> Bytes(const std::string& text) { return std::vector<uint8_t>(text.begin(), text.end()); }
 
 struct LineCase {
   const char* name;
@@ -61,7 +63,11 @@ struct LineCase {
 
 TEST(IniDocumentTest, ClassifiesLinesByTheFirstRuleThatApplies) {
   const LineCase cases[] = {
-      {"spaces around = belong to key and value", L"[s]\nkey = value", {{L"s", {{L"key ", L" value"}}}}},
+      {"spaces around the key go, the value keeps them", L"[s]\nkey = value", {{L"s", {{L"key", L" value"}}}}},
+      {"the switch as people write it", L"[Platform]\nUseLocalPlatform = 1",
+       {{L"Platform", {{L"UseLocalPlatform", L" 1"}}}}},
+      {"spaces inside a key stay", L"[s]\nmy key\t= 1", {{L"s", {{L"my key", L" 1"}}}}},
+      {"indented key line", L"[s]\n  \tk=1", {{L"s", {{L"k", L"1"}}}}},
       {"value cut before the last #", L"[s]\na=1#2#3", {{L"s", {{L"a", L"1#2"}}}}},
       {"value of only # is cut to empty", L"[s]\na=#", {{L"s", {{L"a", L""}}}}},
       {"# before = is part of the key", L"[s]\n#name=1", {{L"s", {{L"#name", L"1"}}}}},
@@ -75,12 +81,16 @@ TEST(IniDocumentTest, ClassifiesLinesByTheFirstRuleThatApplies) {
       {"name runs to the last ]", L"[a]b]", {{L"a]b", {}}}},
       {"one-character name", L"[]]", {{L"]", {}}}},
       {"text after the header ignored, = included", L"[a] x=1", {{L"a", {}}}},
-      {"[ not at the start is no header", L"[s]\n [a]", {{L"s", {}}}},
+      {"indented header", L"[s]\n \t[a]\nk=1", {{L"s", {}}, {L"a", {{L"k", L"1"}}}}},
+      {"spaces around a section name go", L"[ a\t]\nk=1\n[a]\nj=2", {{L"a", {{L"k", L"1"}, {L"j", L"2"}}}}},
+      {"a name of only spaces takes no keys", L"[s]\n[  ]\nk=1", {{L"s", {}}, {L"", {}}}},
+      {"text before [ makes no header", L"[s]\nx [a]", {{L"s", {}}}},
       {"key line before the first header ignored", L"k=1\n[s]\nk2=2", {{L"s", {{L"k2", L"2"}}}}},
       {"repeated header continues its section", L"[s]\nk=1\n[t]\n[s]\nk=2", {{L"s", {{L"k", L"2"}}}, {L"t", {}}}},
       {"repeated key keeps its first position", L"[s]\na=1\nb=2\na=3", {{L"s", {{L"a", L"3"}, {L"b", L"2"}}}}},
       {"names are case-sensitive", L"[Main]\nk=1\n[main]\nk=2", {{L"Main", {{L"k", L"1"}}}, {L"main", {{L"k", L"2"}}}}},
-      {"tabs and spaces kept everywhere", L"[ s\t]\n\tk\t=\tv\t", {{L" s\t", {{L"\tk\t", L"\tv\t"}}}}},
+      {"tabs and spaces trimmed from names, kept in values", L"[ s\t]\n\tk\t=\tv\t", {{L"s", {{L"k", L"\tv\t"}}}}},
+      {"other white space is no blank", L"[s]\n\u00A0k\u3000=1", {{L"s", {{L"\u00A0k\u3000", L"1"}}}}},
       {"CR dropped inside a line", L"[s]\nk=a\rb\r", {{L"s", {{L"k", L"ab"}}}}},
       {"CR inside a header", L"[s\r]\nk=1", {{L"s", {{L"k", L"1"}}}}},
       {"non-ASCII names and values", L"[\u00C4\u4E2D]\n\u00DF=\u20AC", {{L"\u00C4\u4E2D", {{L"\u00DF", L"\u20AC"}}}}},
@@ -129,6 +139,69 @@ TEST(IniDocumentTest, LineEndsByteOrderMarkAndOddBytesReadAlike) {
   for (const EncodingCase& c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(LoadContents(c.bytes), c.expected);
+  }
+}
+
+// Editors save the file as UTF-8 (with or without a mark) as often as
+// UTF-16; anything that is neither is not read at all, and the encoding
+// found is told.
+TEST(IniDocumentTest, ReadsUtf16AndUtf8AndNothingElse) {
+  struct Case {
+    const char* name;
+    std::vector<uint8_t> bytes;
+    SettingsEncoding encoding;
+    size_t badOffset;  // for the encodings that are not UTF-8
+    Contents expected;
+    const wchar_t* encodingName;
+  };
+  const Contents theSwitch = {{L"Platform", {{L"UseLocalPlatform", L"1"}}}};
+  const std::string switchText = "[Platform]\r\nUseLocalPlatform=1\r\n";
+  const Case cases[] = {
+      {"UTF-16LE with a mark", Utf16LeBytes(L"[Platform]\nUseLocalPlatform=1", true), SettingsEncoding::kUtf16LeWithMark,
+       0, theSwitch, L"UTF-16LE with a byte order mark"},
+      {"UTF-16LE without a mark", Utf16LeBytes(L"[Platform]\nUseLocalPlatform=1"), SettingsEncoding::kUtf16Le, 0,
+       theSwitch, L"UTF-16LE without a byte order mark"},
+      {"ASCII", Bytes(switchText), SettingsEncoding::kUtf8, 0, theSwitch, L"UTF-8 without a byte order mark"},
+      {"UTF-8 with a mark", Bytes("\xEF\xBB\xBF" + switchText), SettingsEncoding::kUtf8WithMark, 0, theSwitch,
+       L"UTF-8 with a byte order mark"},
+      {"UTF-8 of two, three and four bytes",
+       Bytes("[\xC3\x84\xE4\xB8\xAD]\n\xF0\x9F\x9A\x80=\xE2\x82\xAC\xEF\xBF\xBF"), SettingsEncoding::kUtf8, 0,
+       {{L"\u00C4\u4E2D", {{std::wstring{wchar_t(0xD83D), wchar_t(0xDE80)}, L"\u20AC\uFFFF"}}}}, nullptr},
+      {"empty file", {}, SettingsEncoding::kUtf8, 0, {}, nullptr},
+      {"UTF-16BE with a mark", {0xFE, 0xFF, 0x00, 0x5B, 0x00, 0x73, 0x00, 0x5D}, SettingsEncoding::kUtf16Be, 0, {},
+       L"UTF-16BE (byte order mark FE FF)"},
+      {"ANSI text", Bytes(switchText + "; caf\xE9\r\n"), SettingsEncoding::kNotUtf8, switchText.size() + 5, {},
+       L"8-bit text that is not UTF-8 (byte 0xE9 at offset 0x25)"},
+      {"mark, then a NUL", Bytes(std::string("\xEF\xBB\xBF[s]\n\0k=1", 11)), SettingsEncoding::kNotUtf8AfterMark, 7,
+       {}, L"a UTF-8 byte order mark, then bytes that are not UTF-8 (byte 0x0 at offset 0x7)"},
+      {"mark, then ANSI text", Bytes("\xEF\xBB\xBF[s]\nk=\xE9"), SettingsEncoding::kNotUtf8AfterMark, 9, {}, nullptr},
+      {"overlong form", Bytes("[s]\nk=\xC0\xAF"), SettingsEncoding::kNotUtf8, 6, {}, nullptr},
+      {"overlong three-byte form", Bytes("[s]\nk=\xE0\x9F\xBF"), SettingsEncoding::kNotUtf8, 6, {}, nullptr},
+      {"surrogate", Bytes("[s]\nk=\xED\xA0\x80"), SettingsEncoding::kNotUtf8, 6, {}, nullptr},
+      {"above U+10FFFF", Bytes("[s]\nk=\xF4\x90\x80\x80"), SettingsEncoding::kNotUtf8, 6, {}, nullptr},
+      {"lone continuation byte", Bytes("[s]\nk=\x80"), SettingsEncoding::kNotUtf8, 6, {}, nullptr},
+      {"sequence cut by the end", Bytes("[s]\nk=\xE4\xB8"), SettingsEncoding::kNotUtf8, 6, {}, nullptr},
+      {"sequence cut by ASCII", Bytes("[s]\nk=\xE4\xB8=\n"), SettingsEncoding::kNotUtf8, 6, {}, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    IniDocument doc;
+    doc.SetValue(L"stale", L"k", L"1");
+    const EncodingFound found = doc.LoadFromBytes(c.bytes.data(), c.bytes.size());
+    EXPECT_EQ(found.encoding, c.encoding);
+    const bool notUtf8 =
+        c.encoding == SettingsEncoding::kNotUtf8 || c.encoding == SettingsEncoding::kNotUtf8AfterMark;
+    if (notUtf8) {
+      EXPECT_EQ(found.offset, c.badOffset);
+      EXPECT_EQ(found.byte, c.bytes[c.badOffset]);
+    }
+    EXPECT_EQ(IsReadEncoding(found.encoding), !notUtf8 && c.encoding != SettingsEncoding::kUtf16Be);
+    EXPECT_EQ(ContentsOf(doc), c.expected);
+    if (c.encodingName != nullptr) {
+      std::wstring name;
+      AppendEncodingName(name, found);
+      EXPECT_EQ(name, c.encodingName);
+    }
   }
 }
 

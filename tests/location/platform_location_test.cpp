@@ -10,12 +10,16 @@
 
 #include "base/ansi_text.h"
 #include "config/fixed_names.h"
+#include "config/installation_lock.h"
 #include "config/ini_document.h"
 #include "config/use_kiv_file.h"
 #include "format/value_stream.h"
+#include "base/path_form.h"
 #include "harness/scratch_dir.h"
+#include "location/location_report.h"
 #include "packages/install_history.h"
 #include "support/current_directory.h"
+#include "support/held_file.h"
 
 namespace kiv {
 namespace {
@@ -286,6 +290,112 @@ TEST(PlatformLocationTest, StoredPathCountsOnlyFullyQualifiedAndInCanonicalForm)
     EXPECT_EQ(platformPath, expected);
     EXPECT_EQ(trace.storedPathQualified, c.path == Decided::kPinned || c.path == Decided::kGoneFullForm);
   }
+}
+
+std::string Narrow(const std::wstring& text) { return WideToAnsi(text); }
+
+// The decision's report as the trace and kivctl explain write it, and
+// explain's closing advice in *advice when asked.
+std::wstring ReportOf(LocationInputs inputs, bool& decided, std::wstring& platformPath,
+                      std::wstring* advice = nullptr) {
+  LocationReport report;
+  const InstallationLock installation;
+  decided = DecideReported(installation, inputs, report);
+  platformPath = report.platformPath;
+  std::wstring text;
+  AppendLocationReport(report, text);
+  if (advice != nullptr) AppendLocationAdvice(report, *advice);
+  return text;
+}
+
+// A use-Kiv file or an install history that an installer holds without
+// sharing is waited for; one released within the wait is used as if it had
+// never been held, one held for longer counts as absent and the report says
+// it was in use.
+TEST(PlatformLocationTest, DataFilesInUseAreWaitedForThenReportedInUse) {
+  enum class Held { kUseKivFile, kHistory };
+  struct Case {
+    const char* name;
+    Held held;
+    DWORD releaseAfterMs;
+    Expected expectedPath;
+    const wchar_t* reportLine;
+    const wchar_t* advice;  // the start of explain's closing line; empty: none
+  };
+  const Case cases[] = {
+      {"use-Kiv file released after 500 ms", Held::kUseKivFile, 500, Expected::kPinned, L"stored path", L""},
+      {"use-Kiv file held past the wait", Held::kUseKivFile, test::kHeldForGood, Expected::kBeside,
+       L"   in use by another process for all of 2000 ms, error=32 (ERROR_SHARING_VIOLATION): treated as absent\n",
+       L"to change: the use-Kiv file "},
+      {"history released after 500 ms", Held::kHistory, 500, Expected::kInstalled, L": chosen\n", L""},
+      {"history held past the wait", Held::kHistory, test::kHeldForGood, Expected::kBeside,
+       L"   the history file is in use by another process for all of 2000 ms, error=32 (ERROR_SHARING_VIOLATION): no "
+       L"packages are recorded\n",
+       L"to change: the install history "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const bool useKiv = c.held == Held::kUseKivFile;
+    LocationFixture fixture(false, useKiv ? UseKiv::kStoredExists : UseKiv::kNone, true, nullptr, !useKiv);
+    const std::wstring heldPath =
+        useKiv ? (fs::path(fixture.inputs().moduleFullPath).parent_path() / GetUseKivFileName()).wstring()
+               : fixture.inputs().historyFilePath;
+    test::HeldFile installer(heldPath, c.releaseAfterMs);
+    bool decided = false;
+    std::wstring platformPath;
+    const ULONGLONG start = ::GetTickCount64();
+    std::wstring advice;
+    const std::wstring report = ReportOf(fixture.inputs(), decided, platformPath, &advice);
+    const ULONGLONG took = ::GetTickCount64() - start;
+    EXPECT_TRUE(decided);
+    EXPECT_EQ(platformPath, fixture.PathFor(c.expectedPath));
+    EXPECT_NE(report.find(c.reportLine), std::wstring::npos) << Narrow(report);
+    if (*c.advice == L'\0') {
+      EXPECT_EQ(advice, L"") << Narrow(advice);
+    } else {
+      EXPECT_EQ(advice.rfind(c.advice, 0), 0u) << Narrow(advice);
+      EXPECT_NE(advice.find(L"held by another program"), std::wstring::npos) << Narrow(advice);
+    }
+    EXPECT_EQ(report.find(L"the reader kept no records"), std::wstring::npos) << Narrow(report);
+    EXPECT_LT(took, kFileInUseWaitMs + 1000);
+    if (c.releaseAfterMs == test::kHeldForGood) {
+      EXPECT_GE(took, kFileInUseWaitMs);
+    }
+  }
+}
+
+// Paths the system cannot take are refused by their length, and the report
+// gives it; a path of MAX_PATH or more that the system takes is a path like
+// any other.
+TEST(PlatformLocationTest, PathsTooLongForTheSystemAreReportedByTheirLength) {
+  test::ScratchDir scratch("kiv-location-long");
+  fs::create_directories(scratch.path() / L"app");
+  const std::wstring beside = scratch.dir() + L"app\\" + GetPlatformExeName();
+  scratch.WriteFile(fs::path(L"app") / GetPlatformExeName(), "beside");
+  const std::wstring tooLong = L"C:\\" + std::wstring(40000, L'x') + L"\\KivPlatform.exe";
+  scratch.WriteFile(fs::path(L"app") / GetUseKivFileName(), Bytes(EncodeUseKivFile(WideToAnsi(tooLong))));
+
+  LocationInputs inputs;
+  inputs.moduleFullPath = scratch.dir() + L"app\\kivclient.dll";
+  inputs.historyFilePath = GetKivInstallHistoryFilePath(scratch.dir() + L"no-history\\");
+  bool decided = false;
+  std::wstring platformPath;
+  const std::wstring report = ReportOf(inputs, decided, platformPath);
+  EXPECT_TRUE(decided);
+  EXPECT_EQ(platformPath, beside) << "a path too long is not kept for the session";
+  EXPECT_NE(report.find(L" is too long (" + std::to_wstring(tooLong.size()) + L" characters): it counts as missing"),
+            std::wstring::npos)
+      << Narrow(report.substr(report.size() > 2000 ? report.size() - 2000 : 0));
+
+  // A library so deep that the platform beside it would pass the limit.
+  inputs.moduleFullPath = L"C:\\" + std::wstring(kLongestSystemPath - 20, L'y') + L"\\kivclient.dll";
+  const std::wstring deepReport = ReportOf(inputs, decided, platformPath);
+  EXPECT_FALSE(decided);
+  EXPECT_NE(deepReport.find(L"   too long (" + std::to_wstring(kLongestSystemPath - 1) + L" characters): counts as missing\n"),
+            std::wstring::npos);
+  EXPECT_NE(deepReport.find(L" is too long (" + std::to_wstring(kLongestSystemPath - 1) +
+                            L" characters): no reference version"),
+            std::wstring::npos);
 }
 
 TEST(PlatformLocationTest, LibraryWithoutDirectoryFindsNothingInTheCurrentDirectory) {

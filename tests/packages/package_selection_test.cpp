@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -21,6 +22,7 @@
 #include "packages/install_history_file.h"
 #include "selection_model.h"
 #include "support/component_files.h"
+#include "support/held_file.h"
 
 namespace kiv {
 namespace {
@@ -307,6 +309,54 @@ TEST(SelectInstalledPlatform, TraceShowsTheInputsAndTheChoice) {
   EXPECT_TRUE(trace.records[0].qualifies);
   EXPECT_FALSE(trace.records[1].componentsCovered);
   EXPECT_EQ(trace.chosenKey, layout.PackageKey("pkgA"));
+}
+
+// How the history read ended reaches the trace whether or not the copy
+// beside the library exists (records read without or with sources), and the
+// traced and untraced selections choose alike from what that read gave: a
+// history held past the wait holds no packages.
+TEST(SelectInstalledPlatform, TraceTellsHowReadingTheHistoryEnded) {
+  enum class History { kWritten, kMissing, kHeldForGood };
+  struct Case {
+    const char* name;
+    History history;
+    FileReadState state;
+    uint32_t error;
+  };
+  const Case cases[] = {
+      {"read", History::kWritten, FileReadState::kRead, 0},
+      {"missing", History::kMissing, FileReadState::kMissing, 0},
+      {"held past the wait", History::kHeldForGood, FileReadState::kInUse, ERROR_SHARING_VIOLATION},
+  };
+  for (const Case& c : cases) {
+    for (const bool besideCopy : {true, false}) {
+      SCOPED_TRACE(testing::Message() << c.name << (besideCopy ? ", copy beside" : ", no copy beside"));
+      PackageLayout layout;
+      if (besideCopy) layout.PlaceBesideCopy("2.0.0.0");
+      layout.InstallPackage("pkgA", "2.5.0.0");
+      if (c.history != History::kMissing) {
+        layout.WriteHistory({{Narrow(layout.PackageExe("pkgA")), "2.5.0.0", 0x1,
+                              {Narrow(layout.BesideExe())}}});
+      }
+      std::unique_ptr<test::HeldFile> installer;
+      if (c.history == History::kHeldForGood) installer = std::make_unique<test::HeldFile>(layout.HistoryPath());
+      // The source names a copy that is missing, so it is no reference: only
+      // the copy beside the library makes pkgA qualify.
+      const bool chosen = c.history == History::kWritten && besideCopy;
+
+      SelectionTrace trace;
+      trace.historyRead = {FileReadState::kCannotOpen, 5};
+      std::wstring traced = kUntouched;
+      EXPECT_EQ(SelectInstalledPlatformFor(layout.ModulePath(), layout.HistoryPath(), traced, &trace), chosen);
+      EXPECT_EQ(trace.historyRead.state, c.state);
+      EXPECT_EQ(trace.historyRead.error, c.error);
+      EXPECT_EQ(trace.besideExeTooLong, 0u);
+      std::wstring untraced = kUntouched;
+      EXPECT_EQ(SelectInstalledPlatformFor(layout.ModulePath(), layout.HistoryPath(), untraced), chosen);
+      EXPECT_EQ(untraced, traced);
+      EXPECT_EQ(traced, chosen ? layout.PackageExe("pkgA") : kUntouched);
+    }
+  }
 }
 
 // The selection waits for whoever holds the installation mutex and sees what

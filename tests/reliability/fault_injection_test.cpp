@@ -110,62 +110,101 @@ TEST(HostileAnswers, FailAsPromisedAndNeverReachPastTheDataField) {
   }
 }
 
+void EndTheOnePlatform(const LoadedClient& app);
+
 std::wstring UniqueEventName() {
   static std::atomic<unsigned> counter{0};
   return L"Kiv-Test-LockHeld-" + std::to_wstring(::GetCurrentProcessId()) + L"-" + std::to_wstring(counter++);
 }
 
-// The next caller in this process takes the abandoned call lock, and what
-// it gets is the answer to its own request: the platform saw the request
-// and carried it out.
+// A client process is terminated while it holds the call lock, at each
+// point of an exchange; the next caller, in this process, takes the lock
+// abandoned, and what it gets is the answer to its own request: the
+// platform saw that request once and carried it out, and the ended
+// client's request reached the platform only where it was signalled. The
+// test library's 250 ms slice makes the wait for an answer owed to the ended
+// client 2.5 s at most; the late answers (1.5 s) outlast the one slice that
+// used to be waited.
 TEST(AbandonedCallLock, NextCallerInAnotherProcessProceedsWithItsOwnAnswer) {
   enum class Holder {
-    kLockByName,      // the lock taken by its name, no exchange under way
-    kInsideConnect,   // ClientInit waiting for a platform that becomes ready late
-    kInsideLateCall,  // a command the platform answers 600 ms late
+    kLockByName,     // the lock taken by its name, no exchange under way
+    kByHand,         // an exchange by hand up to a stage
+    kInsideConnect,  // ClientInit, ended once the platform has its command 0 or has started
+    kInsideCall,     // ClientCommand5, ended once the platform has its request
   };
   struct Case {
     const char* name;
     Holder holder;
+    const wchar_t* stage;  // kByHand only
     const wchar_t* behaviour;
+    size_t endedRequestsServed;  // command 1 with 4321,1234
+    size_t connectsServed = 1;   // command 0 of either client, on every platform
   };
   const Case cases[] = {
-      {"killed holding the lock by its name", Holder::kLockByName, L""},
-      {"killed inside ClientInit", Holder::kInsideConnect, L"ready-delay-ms=2000"},
-      {"killed inside a call answered late", Holder::kInsideLateCall, L"answer-delay-ms=600@5"},
+      {"killed holding the lock by its name", Holder::kLockByName, L"", L"", 0},
+      {"killed before signalling", Holder::kByHand, L"written", L"", 0},
+      {"killed after signalling, its answer unread", Holder::kByHand, L"signalled", L"", 1},
+      {"killed after signalling, while the platform works", Holder::kByHand, L"signalled",
+       L"answer-delay-ms=1500@1", 1},
+      {"killed after its answer", Holder::kByHand, L"answered", L"", 1},
+      {"killed inside a call answered late", Holder::kInsideCall, L"", L"answer-delay-ms=1500@5", 0, 2},
+      {"killed inside ClientInit, while the platform works on command 0", Holder::kInsideConnect, L"",
+       L"answer-delay-ms=1500@0", 0, 3},
+      {"killed inside ClientInit, waiting for a platform that becomes ready late", Holder::kInsideConnect, L"",
+       L"ready-delay-ms=2000", 0, 2},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    LoadedClient app({L"kivclient.dll", c.behaviour});
+    LoadedClient app({L"kivclient_testhooks.dll", c.behaviour});
     ASSERT_NO_FATAL_FAILURE(app.Load());
+    ASSERT_TRUE(app.SetSessionTimings(60000, 3, 250));
     const ClientLibrary& api = app.api;
     const std::wstring folder = app.folder().path().wstring();
     const auto holderOutput = app.folder() / L"holder-output.txt";
+    // The holder runs the shipped library from the same folder.
+    if (c.holder == Holder::kInsideConnect || c.holder == Holder::kInsideCall)
+      app.folder().CopyIn(BuiltBinary(L"kivclient.dll"));
+    // The next caller's session exists throughout, holding the call lock's
+    // name: a lock whose only holder ends is gone, not abandoned.
+    ASSERT_EQ(api.ClientInit(), CLIENT_S_OK);
+    // The connect that waits for a platform becoming ready starts it.
+    if (std::wstring(c.behaviour).find(L"ready-delay") != std::wstring::npos) {
+      ASSERT_NO_FATAL_FAILURE(EndTheOnePlatform(app));
+    }
 
     std::unique_ptr<ChildProcess> holder;
+    const std::wstring heldName = UniqueEventName();
+    UniqueHandle held(::CreateEventW(nullptr, TRUE, FALSE, heldName.c_str()));
     switch (c.holder) {
-      case Holder::kLockByName: {
-        ASSERT_EQ(api.ClientInit(), CLIENT_S_OK);
-        const std::wstring heldName = UniqueEventName();
-        UniqueHandle held(::CreateEventW(nullptr, TRUE, FALSE, heldName.c_str()));
-        holder = std::make_unique<ChildProcess>(HelperProgram(L"kiv_lock_holding_client.exe"),
-                                                std::vector<std::wstring>{L"lock", folder, heldName}, holderOutput);
+      case Holder::kLockByName:
+      case Holder::kByHand: {
+        std::vector<std::wstring> arguments{L"lock", folder, heldName};
+        if (c.holder == Holder::kByHand) arguments = {L"exchange", folder, c.stage, heldName};
+        holder = std::make_unique<ChildProcess>(HelperProgram(L"kiv_lock_holding_client.exe"), arguments,
+                                                holderOutput);
         ASSERT_EQ(::WaitForSingleObject(held.get(), kMustHappenMs), WAIT_OBJECT_0) << holder->Output();
+        if (std::wstring(c.behaviour).find(L"answer-delay") != std::wstring::npos) {
+          // The trace line is written before the delayed answer.
+          ASSERT_TRUE(app.WaitForTrace(" command=1 size=8 inputs=4321,1234 ", kMustHappenMs));
+        }
         break;
       }
-      case Holder::kInsideConnect:
+      case Holder::kInsideConnect: {
         holder = std::make_unique<ChildProcess>(HelperProgram(L"kiv_lock_holding_client.exe"),
                                                 std::vector<std::wstring>{L"init", folder}, holderOutput);
         // The connect takes the call lock before it starts the platform.
-        ASSERT_TRUE(app.WaitForTrace(" start ", kMustHappenMs)) << holder->Output();
+        const bool lateCommandZero = std::wstring(c.behaviour).find(L"@0") != std::wstring::npos;
+        const std::string awaited =
+            lateCommandZero ? " command=0 size=8 inputs=" + std::to_string(::GetProcessId(holder->handle())) + ","
+                            : std::string(" start ");
+        ASSERT_TRUE(app.WaitForTrace(awaited, kMustHappenMs)) << holder->Output();
         break;
-      case Holder::kInsideLateCall: {
-        ASSERT_EQ(api.ClientInit(), CLIENT_S_OK);
+      }
+      case Holder::kInsideCall: {
         holder = std::make_unique<ChildProcess>(HelperProgram(L"kiv_lock_holding_client.exe"),
                                                 std::vector<std::wstring>{L"call", folder, L"5"}, holderOutput);
         const std::string request =
             " command=5 size=4 inputs=" + std::to_string(::GetProcessId(holder->handle())) + " ";
-        // The trace line is written before the delayed answer.
         ASSERT_TRUE(app.WaitForTrace(request, kMustHappenMs)) << holder->Output();
         break;
       }
@@ -174,16 +213,28 @@ TEST(AbandonedCallLock, NextCallerInAnotherProcessProceedsWithItsOwnAnswer) {
     ASSERT_TRUE(holder->Wait(kMustHappenMs));
 
     const auto start = Clock::now();
-    if (c.holder == Holder::kInsideConnect) {
+    const bool connectsAgain = c.holder == Holder::kInsideConnect;
+    if (connectsAgain) {
       ASSERT_EQ(api.ClientInit(), CLIENT_S_OK);
     }
     ExpectCommandsAnswered(api);
+    int32_t sessionValue = kUntouched;
+    EXPECT_EQ(api.ClientCommand2(&sessionValue), CLIENT_S_OK);
+    // The first client of each platform gets 1.
+    EXPECT_EQ(sessionValue, 1) << "the session value of another client";
     const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start);
     std::cout << c.name << ": the next caller was answered after " << elapsed.count() << " ms\n";
 
-    EXPECT_EQ(app.CountTrace(" command=1 size=8 inputs=1000,-58 "), 1u);
+    EXPECT_EQ(app.CountTrace(" command=1 size=8 inputs=1000,-58 "), 1u) << ReadWholeFile(app.TracePath());
     EXPECT_EQ(app.CountTrace(" command=7 size=4 inputs=" + std::to_string(::GetCurrentProcessId()) + " "), 1u);
+    EXPECT_EQ(app.CountTrace(" command=1 size=8 inputs=4321,1234 "), c.endedRequestsServed);
+    // Nothing but the requests sent: no answer served back as a request.
+    EXPECT_EQ(app.Requests(0), c.connectsServed);
+    EXPECT_EQ(app.CountTrace(" refused="), 0u) << ReadWholeFile(app.TracePath());
     EXPECT_TRUE(app.CallLockIsFree());
+    if (connectsAgain) {
+      EXPECT_EQ(api.ClientUninit(), CLIENT_S_OK);
+    }
     EXPECT_EQ(api.ClientUninit(), CLIENT_S_OK);
   }
 }

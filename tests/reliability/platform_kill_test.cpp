@@ -34,6 +34,7 @@ int64_t ReportNumber(const std::multimap<std::string, std::string>& report, cons
 
 TEST(PlatformKill, EveryCallReturnsInTimeAndTheNextSessionWorks) {
   // KIV_RELIABILITY_SEED repeats a run; otherwise every run draws its own.
+  // NOLINTNEXTLINE(concurrency-mt-unsafe): read before the test starts any thread
   const char* seedText = std::getenv("KIV_RELIABILITY_SEED");
   const uint32_t seed = seedText != nullptr ? static_cast<uint32_t>(std::strtoul(seedText, nullptr, 10))
                                             : std::random_device{}();

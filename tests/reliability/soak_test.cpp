@@ -34,6 +34,7 @@ constexpr int kCyclingThreadsPerProcess = 1;
 constexpr int kDefaultCallsPerThread = 4000;
 
 uint32_t EnvironmentNumber(const char* name, uint32_t fallback) {
+  // NOLINTNEXTLINE(concurrency-mt-unsafe): read before the test starts any thread
   const char* text = std::getenv(name);
   return text != nullptr && *text != '\0' ? static_cast<uint32_t>(std::strtoul(text, nullptr, 10)) : fallback;
 }

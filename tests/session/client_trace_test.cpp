@@ -7,14 +7,18 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <regex>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "base/ansi_text.h"
 #include "base/unique_handle.h"
 #include "config/fixed_names.h"
+#include "config/use_kiv_file.h"
 #include "format/object_names.h"
 #include "kivclient.h"
 #include "support/loaded_client.h"
@@ -106,35 +110,83 @@ std::string RegexEscaped(const std::string& text) {
   return std::regex_replace(text, special, R"(\$&)");
 }
 
-// What kivctl explain prints for the folder, without carriage returns.
+// What kivctl explain prints for the folder on stdout, without carriage
+// returns: the one "kivctl: " line that a failed decision adds on stderr
+// (captured into the same file) is left out.
 std::string ExplainOutput(const LoadedClient& app) {
   ChildProcess kivctl(BuiltBinary(L"kivctl.exe"), {L"explain", L"--dir", app.folder().path().wstring()},
                       app.folder() / L"explain-output.txt");
   EXPECT_TRUE(kivctl.Wait(60000));
   std::string text = kivctl.Output();
   text.erase(std::remove(text.begin(), text.end(), '\r'), text.end());
+  const size_t error = text.rfind("kivctl: ");
+  if (error != std::string::npos && (error == 0 || text[error - 1] == '\n')) text.erase(error);
   return text;
 }
 
 // The trace's decision and names lines, their prefixes dropped, are what
-// kivctl explain prints for the same folder: the same code writes both.
+// kivctl explain prints for the same folder: the same code writes both. The
+// decision may take the first choice or fall back; explain alone ends with
+// a line saying what to change.
 TEST(ClientTrace, DecisionAndObjectNamesAreTheLinesOfKivctlExplain) {
-  TracedClient traced({L"kivclient.dll", L""});
-  ASSERT_NO_FATAL_FAILURE(traced.app.Load());
-  ASSERT_EQ(traced.app.api.ClientInit(), CLIENT_S_OK);
-  ASSERT_EQ(traced.app.api.ClientUninit(), CLIENT_S_OK);
+  struct Case {
+    const char* name;
+    // Applied to the folder before the library is loaded.
+    void (*arrange)(const LoadedClient& app);
+    KIVRESULT init;
+    const char* result;  // the decision's result line
+    // Text of explain's closing "to change:" line; null when it has none.
+    const char* change;
+  };
+  const Case cases[] = {
+      {"the copy beside the library, by the switch", [](const LoadedClient&) {}, CLIENT_S_OK,
+       "result: the local platform switch decides; the platform executable exists", nullptr},
+      // The session names its objects after the stored path and starts it;
+      // the result line must say so, as explain does.
+      {"a pin to a missing file and no copy beside",
+       [](const LoadedClient& app) {
+         std::filesystem::remove(app.PlatformPath());
+         std::filesystem::remove(app.folder() / kSettingsFileName);
+         const std::wstring pinned = (app.folder() / L"missing" / L"KivPlatform.exe").wstring();
+         const std::vector<uint8_t> bytes = EncodeUseKivFile(WideToAnsi(pinned));
+         app.folder().WriteFile(kUseKivFileName, std::string(bytes.begin(), bytes.end()));
+       },
+       CLIENT_E_PLATFORM_NOT_READY,
+       "result: no existing platform executable; the session still names its objects after the path, which "
+       "holds the stored path",
+       "the use-Kiv file"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TracedClient traced({L"kivclient.dll", L""});
+    c.arrange(traced.app);
+    ASSERT_NO_FATAL_FAILURE(traced.app.Load());
+    ASSERT_EQ(traced.app.api.ClientInit(), c.init);
+    ASSERT_EQ(traced.app.api.ClientUninit(), CLIENT_S_OK);
 
-  std::string decision;
-  std::string names;
-  for (const std::string& line : traced.Lines()) {
-    if (line.rfind("decision ", 0) == 0) decision += line.substr(9) + "\n";
-    if (line.rfind("names ", 0) == 0) names += line.substr(6) + "\n";
+    std::string decision;
+    std::string names;
+    for (const std::string& line : traced.Lines()) {
+      if (line.rfind("decision ", 0) == 0) decision += line.substr(9) + "\n";
+      if (line.rfind("names ", 0) == 0) names += line.substr(6) + "\n";
+    }
+    std::string explained = ExplainOutput(traced.app);
+    const size_t changeStart = explained.rfind("\nto change: ");
+    if (c.change == nullptr) {
+      EXPECT_EQ(changeStart, std::string::npos) << explained;
+    } else {
+      ASSERT_NE(changeStart, std::string::npos) << explained;
+      const std::string change = explained.substr(changeStart + 1);
+      EXPECT_NE(change.find(c.change), std::string::npos) << change;
+      EXPECT_EQ(change.find('\n'), change.size() - 1) << "not one line, or not the last: " << change;
+      explained.erase(changeStart + 1);
+    }
+    const size_t namesStart = explained.find("platform path: ");
+    ASSERT_NE(namesStart, std::string::npos) << explained;
+    EXPECT_EQ(names, explained.substr(namesStart));
+    EXPECT_EQ(decision, explained.substr(0, namesStart));
+    EXPECT_NE(decision.find(std::string("\n") + c.result + "\n"), std::string::npos) << decision;
   }
-  const std::string explained = ExplainOutput(traced.app);
-  const size_t namesStart = explained.find("platform path: ");
-  ASSERT_NE(namesStart, std::string::npos) << explained;
-  EXPECT_EQ(names, explained.substr(namesStart));
-  EXPECT_EQ(decision, explained.substr(0, namesStart));
 }
 
 TEST(ClientTrace, ConnectWritesEachStartReadyWaitAndCommandZero) {
@@ -170,6 +222,7 @@ TEST(ClientTrace, ConnectThatFailsWritesEveryTryAndWhy) {
     uint32_t readyTimeoutMs = 1500;
   };
   const std::string started = "start path=.* result=started process-id=\\d+";
+  const std::string notAProgram = "start path=.* result=failed error=193 \\(ERROR_BAD_EXE_FORMAT\\)";
   const Case cases[] = {
       {"never ready: each try times out",
        {L"kivclient_testhooks.dll", L"never-ready"},
@@ -182,11 +235,11 @@ TEST(ClientTrace, ConnectThatFailsWritesEveryTryAndWhy) {
         "connect failed reason=not-ready"},
        false,
        20000},
+      // The error number comes with its name, which ends the line.
       {"not a program: each start fails",
        {L"kivclient_testhooks.dll", L"", true},
-       {"connect try=1 of=2 platform-mutex=absent", "start path=.* result=failed error=[1-9]\\d*",
-        "connect try=2 of=2 platform-mutex=absent", "start path=.* result=failed error=[1-9]\\d*",
-        "connect failed reason=not-ready"}},
+       {"connect try=1 of=2 platform-mutex=absent", notAProgram, "connect try=2 of=2 platform-mutex=absent",
+        notAProgram, "connect failed reason=not-ready"}},
       {"no platform anywhere: nothing is named or tried",
        {L"kivclient_testhooks.dll", L""},
        {"session not-built reason=no-platform-path"},
@@ -272,10 +325,13 @@ TEST(ClientTrace, SucceedingCallsWriteNothing) {
 }
 
 // A thread that ends holding the call lock leaves it abandoned; the next
-// call takes it, writes that, and is answered as usual.
+// call takes it, writes that and what it found of the ended holder's
+// exchange (nothing was sent, so nothing came within its wait), and is
+// answered as usual. The test library's short slice keeps that wait short.
 TEST(ClientTrace, AbandonedCallLockIsWrittenByTheCallThatTakesIt) {
-  TracedClient traced({L"kivclient.dll", L""});
+  TracedClient traced({L"kivclient_testhooks.dll", L""});
   ASSERT_NO_FATAL_FAILURE(traced.app.Load());
+  ASSERT_TRUE(traced.app.SetSessionTimings(60000, 3, 100));
   ASSERT_EQ(traced.app.api.ClientInit(), CLIENT_S_OK);
   const size_t before = traced.Lines().size();
 
@@ -288,7 +344,7 @@ TEST(ClientTrace, AbandonedCallLockIsWrittenByTheCallThatTakesIt) {
 
   EXPECT_EQ(RunCommand(traced.app.api, 3).result, CLIENT_S_OK);
   EXPECT_EQ(RunCommand(traced.app.api, 7).result, CLIENT_S_OK);
-  EXPECT_EQ(LinesFrom(traced.Lines(), before), std::vector<std::string>{"lock abandoned command=3"});
+  EXPECT_EQ(LinesFrom(traced.Lines(), before), std::vector<std::string>{"lock abandoned command=3 settled=nothing-came"});
   EXPECT_EQ(traced.app.api.ClientUninit(), CLIENT_S_OK);
 }
 
@@ -322,6 +378,49 @@ TEST(ClientTrace, UnusableTracePathLeavesTheLibraryWorkingAndWritesNothing) {
           c.mustNotExist.is_absolute() ? c.mustNotExist : app.folder().path() / c.mustNotExist;
       EXPECT_FALSE(std::filesystem::exists(path)) << path;
     }
+  }
+}
+
+// A trace target whose writes can block the caller is never written to: a
+// FIFO nobody reads (Wine opens it as a pipe, whose writes block once its
+// buffer is full) and the NUL device are no disk files, so the trace is
+// off. 2,000 refused calls, each of which would write a line, then return
+// within seconds; before, they never returned.
+TEST(ClientTrace, TargetThatCanBlockIsNeverWritten) {
+  struct Case {
+    const char* name;
+    std::wstring path;
+  };
+  std::vector<Case> cases = {{"the NUL device", L"C:\\NUL"}};
+#ifdef KIV_TEST_TRACE_FIFO
+  cases.push_back({"a FIFO nobody reads", std::filesystem::path(KIV_TEST_TRACE_FIFO).make_preferred().wstring()});
+#endif
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    LoadedClient app({L"kivclient_testhooks.dll", L"status=-5@3"});
+    ScopedEnvironmentVariable variable(L"KIV_CLIENT_TRACE", c.path);
+    ASSERT_NO_FATAL_FAILURE(app.Load());
+    ASSERT_TRUE(app.SetSessionTimings(20000, 1, 50));
+    ASSERT_EQ(app.api.ClientInit(), CLIENT_S_OK);
+    std::atomic<int> refused{0};
+    std::thread caller([&] {
+      for (int i = 0; i < 2000; ++i) {
+        if (RunCommand(app.api, 3).result == CLIENT_E_CALL_FAILED) ++refused;
+      }
+    });
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (refused.load() < 2000 && std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    if (refused.load() < 2000) {
+      // The caller is held inside the library, which cannot be unloaded
+      // under it.
+      ADD_FAILURE() << "only " << refused.load() << " of 2,000 refused calls returned within 60 s";
+      std::fflush(stdout);
+      ::TerminateProcess(::GetCurrentProcess(), 1);
+    }
+    caller.join();
+    EXPECT_EQ(app.api.ClientUninit(), CLIENT_S_OK);
   }
 }
 

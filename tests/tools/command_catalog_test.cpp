@@ -91,6 +91,9 @@ TEST(CommandCatalogTest, HelpIsGivenForTheProgramAGroupAndEachCommand) {
       {"command", {L"dump", L"--help"}, L"--as KIND"},
       {"command with other arguments", {L"history", L"add", L"--dest", L"x", L"-h"}, L"--components LIST"},
       {"help before missing positionals", {L"use-kiv", L"write", L"--help"}, L"refused (exit 4)"},
+      {"program help names the version option", {L"--help"}, L"kivctl --version prints"},
+      {"version", {L"--version"}, L"kivctl " KIV_TEST_PROJECT_VERSION L"\n"},
+      {"error help names Windows error numbers", {L"error", L"--help"}, L"win32:267"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -169,6 +169,7 @@ TEST(DataFileReportTest, PathsThatAreNotFullyQualifiedAreShownAsNeverLookedUp) {
   EXPECT_EQ(ReportInstallHistory(history.data(), static_cast<uint32_t>(history.size()), everythingExists, out),
             DataFileResult::kComplete);
   const std::wstring expected[] = {
+      // NOLINTNEXTLINE(bugprone-suspicious-missing-comma): one line of the report, wrapped
       L"record 0 at 0x0008\n  destination \"Pkg\\KivPlatform.exe\" (not a fully qualified path of one file)\n"
       L"  -> dropped: the library never looks it up\n",
       L"record 1 at " + Hex32(record1, 4) + L"\n",

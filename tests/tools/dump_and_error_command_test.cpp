@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cwchar>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "kivctl_runner.h"
 #include "packages/install_history.h"
 #include "tools/exit_codes.h"
+#include "tools/tool_support.h"
 
 namespace kiv {
 namespace {
@@ -96,7 +98,7 @@ TEST(ErrorCommandTest, NamesTheLibrarysCodesAndPointsElsewhereForOthers) {
     std::wstring mentions;
   };
   const Case cases[] = {
-      {L"0xB47C3501", EXIT_OK, L"0xB47C3501 CLIENT_E_PLATFORM_NOT_READY\n  ClientInit: the platform did not report"},
+      {L"0xB47C3501", EXIT_OK, L"0xB47C3501 CLIENT_E_PLATFORM_NOT_READY\n  ClientInit: no platform became ready"},
       {L"3028054026", EXIT_OK, L"CLIENT_E_CALL_FAILED"},
       {L"-2147024809", EXIT_OK, L"0x80070057 CLIENT_E_INVALIDARG"},
       {L"client_e_ready_event", EXIT_OK, L"0xB47C3502"},
@@ -104,12 +106,73 @@ TEST(ErrorCommandTest, NamesTheLibrarysCodesAndPointsElsewhereForOthers) {
       {L"0x80004005", EXIT_NOT_FOUND, L"comes from the platform (a failure"},
       {L"0xB47C0001", EXIT_NOT_FOUND, L"carries the library's prefix"},
       {L"zz", EXIT_BAD_ARGUMENTS, L"is no result code"},
+      // Windows error numbers, as the trace's error= fields give them.
+      {L"win32:267", EXIT_OK,
+       L"win32:267 ERROR_DIRECTORY\n  the directory name is invalid\n  when the library meets it: starting a "
+       L"platform whose folder does not exist"},
+      {L"WIN32:0xC1", EXIT_OK, L"win32:193 ERROR_BAD_EXE_FORMAT\n"},
+      {L"win32:error_sharing_violation", EXIT_OK, L"win32:32 ERROR_SHARING_VIOLATION\n"},
+      {L"win32:12345", EXIT_NOT_FOUND, L"win32:12345: not a Windows error the library is known to meet"},
+      {L"win32:", EXIT_BAD_ARGUMENTS, L"is no Windows error"},
+      {L"win32:-5", EXIT_BAD_ARGUMENTS, L"is no Windows error"},
+      // A bare small number is no platform success without a word: it may be
+      // a Windows error number copied from a trace.
+      {L"267", EXIT_NOT_FOUND,
+       L"if 267 is a Windows error number (the trace's error= fields, kivctl's messages), it is 267 "
+       L"(ERROR_DIRECTORY): kivctl error win32:267 explains it"},
+      {L"0x80070005", EXIT_NOT_FOUND, L"this is Windows error 5 (ERROR_ACCESS_DENIED): kivctl error win32:5"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(test::Utf8(c.code));
     const test::ToolRun run = test::RunTool({L"error", c.code});
     EXPECT_EQ(run.exitCode, c.exitCode);
     EXPECT_NE((run.out + run.err).find(c.mentions), std::wstring::npos) << test::Utf8(run.out + run.err);
+  }
+}
+
+// Support reads this code most often: every way to get it, each with the
+// trace line that shows it, the bound of a try and what to look at first.
+TEST(ErrorCommandTest, PlatformNotReadyListsEveryWayToGetItAndWhatToCheckFirst) {
+  const test::ToolRun run = test::RunTool({L"error", L"CLIENT_E_PLATFORM_NOT_READY"});
+  ASSERT_EQ(run.exitCode, EXIT_OK);
+  const wchar_t* const mentions[] = {
+      L"\n  every way to get it:\n",
+      L"\n  - no platform path: ",
+      L"returns this at once (trace: \"session not-built reason=no-platform-path\")",
+      L"\n  - a start that failed: ",
+      L"(trace: \"start ... result=failed error=E\")",
+      L"\n  - a platform that died: ",
+      L"(trace: \"ready result=no-platform\")",
+      L"\n  - a wait that failed: ",
+      L"\n  - a platform that never became ready: ",
+      L"the try ends after 60 seconds (trace: \"ready result=timeout\")",
+      L"\n  - each try's bound: three tries of up to 60 seconds",
+      L"\n  check first: kivctl explain --dir <folder of kivclient.dll>",
+      L"then the trace (set KIV_CLIENT_TRACE",
+  };
+  for (const wchar_t* text : mentions) {
+    EXPECT_NE(run.out.find(text), std::wstring::npos) << "missing: " << test::Utf8(text) << "\nin:\n"
+                                                      << test::Utf8(run.out);
+  }
+}
+
+// Every message with a Windows error number names it the way the trace does.
+TEST(ErrorTextTest, EndsWithTheNumberAndItsName) {
+  struct Case {
+    DWORD error;
+    const wchar_t* ending;
+  };
+  const Case cases[] = {
+      {ERROR_DIRECTORY, L": error 267 (ERROR_DIRECTORY)"},
+      {ERROR_SHARING_VIOLATION, L": error 32 (ERROR_SHARING_VIOLATION)"},
+      {0x2F5A1, L"error 193953"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.error);
+    const std::wstring text = ErrorText(c.error);
+    ASSERT_GE(text.size(), wcslen(c.ending));
+    EXPECT_EQ(text.substr(text.size() - wcslen(c.ending)), c.ending) << test::Utf8(text);
+    EXPECT_EQ(text.find(L'\n'), std::wstring::npos);
   }
 }
 

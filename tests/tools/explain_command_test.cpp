@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -11,6 +13,7 @@
 #include "format/object_names.h"
 #include "kivctl_runner.h"
 #include "library_layout.h"
+#include "support/held_file.h"
 #include "tools/exit_codes.h"
 
 namespace kiv {
@@ -35,6 +38,9 @@ struct ExplainCase {
   Chosen chosen;
   bool found;
   std::vector<std::wstring> lines;  // a line may stand for several: each is looked for as text
+  // Text of the closing "to change: " line, which must be the last line;
+  // null when the decision took its first choice cleanly and has none.
+  const wchar_t* change = nullptr;
 };
 
 std::wstring Expected(const LibraryLayout& layout, Chosen chosen) {
@@ -56,9 +62,10 @@ std::wstring Expected(const LibraryLayout& layout, Chosen chosen) {
 TEST(ExplainCommandTest, ExplainsWhatTheLibraryDecidesStepByStep) {
   const ExplainCase cases[] = {
       {"nothing anywhere", [](const LibraryLayout&) {}, Chosen::kNothing, false,
-       {L"settings file", L"absent or unreadable", L"UseKiv.dat\"\n   absent",
+       {L"settings file", L"KivClient.ini\": absent, every setting takes its default", L"UseKiv.dat\"\n   absent",
         L"the history file does not exist", L"is missing and no record lists it as a source",
-        L"result: no existing platform executable", L"which stays empty"}},
+        L"result: no existing platform executable", L"which stays empty"},
+       L"no platform executable exists: put KivPlatform.exe at \""},
       {"copy beside only",
        [](const LibraryLayout& l) { l.PlaceBeside(""); }, Chosen::kBeside, true,
        {L"exists but has no version: no package can qualify", L"exists -> chosen",
@@ -73,7 +80,21 @@ TEST(ExplainCommandTest, ExplainsWhatTheLibraryDecidesStepByStep) {
         L"not looked at: an earlier step decided", L"result: the use-Kiv file decides"}},
       {"pinned path missing and nothing else",
        [](const LibraryLayout& l) { l.WriteUseKiv(l.PackageExe("pinned")); }, Chosen::kPinned, false,
-       {L"does not exist: the path keeps it", L"which holds the stored path"}},
+       {L"does not exist: the path keeps it", L"which holds the stored path"},
+       L"\\pinned\\KivPlatform.exe\", which does not exist: put the platform executable there"},
+      {"a pin to a missing file falls back to the copy beside",
+       [](const LibraryLayout& l) {
+         l.PlaceBeside("");
+         l.WriteUseKiv(l.PackageExe("pinned"));
+       },
+       Chosen::kBeside, true, {L"does not exist: the path keeps it", L"result: the copy beside the library decides"},
+       L"which does not exist: put the platform executable there, pin an existing one with kivctl use-kiv write"},
+      {"a use-Kiv file that does not decode",
+       [](const LibraryLayout& l) {
+         l.PlaceBeside("");
+         std::ofstream(std::filesystem::path(l.AppDir() + L"UseKiv.dat"), std::ios::binary) << "MZ";
+       },
+       Chosen::kBeside, true, {L"not a data file"}, L"UseKiv.dat\" does not decode (kivctl dump \""},
       {"switch 1 wins over a valid pin",
        [](const LibraryLayout& l) {
          l.PlaceBeside("");
@@ -82,12 +103,31 @@ TEST(ExplainCommandTest, ExplainsWhatTheLibraryDecidesStepByStep) {
        },
        Chosen::kBeside, true,
        {L"UseLocalPlatform = \"1\" reads as 1", L"-> not 0", L"result: the local platform switch decides"}},
+      {"settings as Notepad saves them, in UTF-8",
+       [](const LibraryLayout& l) {
+         l.PlaceBeside("");
+         l.WriteUseKiv(l.InstallPackage("pinned"));
+         l.WriteSettingsBytes("\xEF\xBB\xBF[Platform]\r\nUseLocalPlatform = 1\r\n");
+       },
+       Chosen::kBeside, true,
+       {L"KivClient.ini\": read as UTF-8 with a byte order mark\n", L"UseLocalPlatform = \" 1\" reads as 1",
+        L"result: the local platform switch decides"}},
+      {"settings in an ANSI code page count as absent",
+       [](const LibraryLayout& l) {
+         l.PlaceBeside("");
+         l.WriteSettingsBytes("[Platform]\r\nUseLocalPlatform=1\r\n; caf\xE9\r\n");
+       },
+       Chosen::kBeside, true,
+       {L"KivClient.ini\": its encoding is 8-bit text that is not UTF-8 (byte 0xE9 at offset 0x25), which is not "
+        L"read (only UTF-16LE and UTF-8 are): counts as absent",
+        L"UseLocalPlatform is not set, so 0", L"result: the copy beside the library decides"}},
       {"switch 1 without a copy beside",
        [](const LibraryLayout& l) {
          l.WriteUseKiv(l.InstallPackage("pinned"));
          l.WriteSettings(L"[Platform]\nUseLocalPlatform=1\n");
        },
-       Chosen::kNothing, false, {L"-> not 0", L"does not exist", L"which stays empty"}},
+       Chosen::kNothing, false, {L"-> not 0", L"does not exist", L"which stays empty"},
+       L"the switch allows only the copy beside the library: put KivPlatform.exe at \""},
       {"newest package that covers the components",
        [](const LibraryLayout& l) {
          l.PlaceBeside("2.0");
@@ -104,6 +144,7 @@ TEST(ExplainCommandTest, ExplainsWhatTheLibraryDecidesStepByStep) {
         L"\\a\\kivplatform.exe\" version \"2.5\" components 0x3 (hux,bry): qualifies",
         L"\\b\\kivplatform.exe\" version \"3.0\" components 0x2 (bry): does not qualify: lacks hux",
         L"\\c\\kivplatform.exe\" version \"1.5\" components 0x1 (hux): does not qualify: older than the reference",
+        // NOLINTNEXTLINE(bugprone-suspicious-missing-comma): one line of the report, wrapped
         L"\\d\\kivplatform.exe\" version \"2.x\" components 0x1 (hux): does not qualify: its version cannot be "
         L"compared",
         L"\\a\\kivplatform.exe\": chosen", L"result: an installed package decides"}},
@@ -113,7 +154,9 @@ TEST(ExplainCommandTest, ExplainsWhatTheLibraryDecidesStepByStep) {
          l.InstallPackage("a");
          l.WriteHistory({Package(l, "a", "2.5", 0)});
        },
-       Chosen::kBeside, true, {L"older than the reference", L"-> no record qualifies", L"exists -> chosen"}},
+       Chosen::kBeside, true, {L"older than the reference", L"-> no record qualifies", L"exists -> chosen"},
+       L"no recorded package qualifies (step 3 says why for each): install one not older than \"3.0.0.0\" "
+       L"and record it"},
       {"equal versions: the first key stays",
        [](const LibraryLayout& l) {
          l.PlaceBeside("2.0");
@@ -136,7 +179,8 @@ TEST(ExplainCommandTest, ExplainsWhatTheLibraryDecidesStepByStep) {
       // there or anywhere.
       {"a relative pin counts as missing and is not kept in the path",
        [](const LibraryLayout& l) { l.WriteUseKiv(GetPlatformExeName()); }, Chosen::kNothing, false,
-       {L"stored path \"KivPlatform.exe\" is not a fully qualified path of one file", L"which stays empty"}},
+       {L"stored path \"KivPlatform.exe\" is not a fully qualified path of one file", L"which stays empty"},
+       L"pins \"KivPlatform.exe\", which is not a fully qualified path"},
       {"an unnormalised pin is used in canonical form",
        [](const LibraryLayout& l) {
          const std::wstring pinned = l.InstallPackage("pinned");
@@ -168,7 +212,8 @@ TEST(ExplainCommandTest, ExplainsWhatTheLibraryDecidesStepByStep) {
          bytes.resize(bytes.size() - 6);  // into the mask of the last record
          l.WriteHistoryBytes(bytes);
        },
-       Chosen::kPackageA, true, {L"the reader stops at offset", L"inside ownedModuleFlag"}},
+       Chosen::kPackageA, true, {L"the reader stops at offset", L"inside ownedModuleFlag"},
+       L"KivInstallHistory.dat\" is cut short"},
   };
   for (const ExplainCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -189,7 +234,31 @@ TEST(ExplainCommandTest, ExplainsWhatTheLibraryDecidesStepByStep) {
       EXPECT_NE(run.out.find(line), std::wstring::npos) << "missing: " << test::Utf8(line) << "\nin:\n"
                                                         << test::Utf8(run.out);
     }
+    const size_t change = run.out.find(L"to change: ");
+    if (c.change == nullptr) {
+      EXPECT_EQ(change, std::wstring::npos) << test::Utf8(run.out);
+    } else {
+      ASSERT_NE(change, std::wstring::npos) << test::Utf8(run.out);
+      EXPECT_EQ(run.out.find(L'\n', change), run.out.size() - 1) << "not one line, or not the last";
+      EXPECT_NE(run.out.find(c.change, change), std::wstring::npos) << "missing: " << test::Utf8(c.change) << "\nin:\n"
+                                                                    << test::Utf8(run.out.substr(change));
+    }
   }
+}
+
+// An editor holding the settings file: the tool waits as the library does,
+// then says so instead of calling the file absent.
+TEST(ExplainCommandTest, SettingsFileInUseIsNamedAsInUse) {
+  LibraryLayout layout("kivctl-explain-held");
+  layout.PlaceBeside("");
+  layout.WriteSettings(L"[Platform]\r\nUseLocalPlatform=1\r\n");
+  test::HeldFile editor(layout.AppDir() + kSettingsFileName);
+  const test::ToolRun run = test::RunTool({L"explain", L"--dir", layout.AppDir(), L"--history", layout.HistoryPath()});
+  EXPECT_NE(run.out.find(L"KivClient.ini\": in use by another process for all of 2000 ms, error=32 (ERROR_SHARING_VIOLATION), so it counts "
+                         L"as absent, every setting takes its default; the next session built reads it again\n"),
+            std::wstring::npos)
+      << test::Utf8(run.out);
+  EXPECT_NE(run.out.find(L"UseLocalPlatform is not set, so 0"), std::wstring::npos);
 }
 
 TEST(ExplainCommandTest, DirectoryArgumentsAreResolvedLikeTheLibraryPath) {

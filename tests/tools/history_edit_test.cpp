@@ -184,6 +184,7 @@ TEST(HistoryEditTest, ReportsWhereADamagedFileStops) {
   // Cut 2 bytes into the byte count of the second record's version, which
   // follows its destination string.
   const uint32_t versionOffset = secondRecord + 4 + static_cast<uint32_t>(second.dstPath.size());
+  // NOLINTNEXTLINE(bugprone-narrowing-conversions): an offset inside a history of a few hundred bytes
   std::vector<uint8_t> cut(whole.begin(), whole.begin() + versionOffset + 2);
   const HistoryForEditing history = Decode(cut);
   EXPECT_EQ(history.result, DataFileResult::kTruncated);

@@ -11,6 +11,7 @@
 #include "base/normalize_path.h"
 #include "config/fixed_names.h"
 #include "harness/scratch_dir.h"
+#include "packages/file_version.h"
 #include "kivctl_runner.h"
 #include "tools/exit_codes.h"
 #include "tools/history_edit.h"
@@ -64,6 +65,17 @@ TEST(KivctlProgramTest, ExitCodesComeWithOneLineOnStderr) {
       EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << run.err;
     }
   }
+}
+
+// The version the tool prints and the version resource of its file are the
+// project's, so a support report of either says which build it is.
+TEST(KivctlProgramTest, VersionOptionAndVersionResourceCarryTheProjectVersion) {
+  test::ScratchDir scratch("kivctl-program-version");
+  const test::ProgramRun run = test::RunProgram(test::KivctlProgram(), {L"--version"}, scratch.path());
+  EXPECT_EQ(run.exitCode, static_cast<DWORD>(EXIT_OK));
+  EXPECT_EQ(run.out, "kivctl " KIV_TEST_PROJECT_VERSION "\n");
+  EXPECT_TRUE(run.err.empty()) << run.err;
+  EXPECT_EQ(GetFileVersionString(test::KivctlProgram().wstring(), L'.'), L"" KIV_TEST_FILE_VERSION);
 }
 
 TEST(KivctlProgramTest, ConcurrentAddsKeepEveryRecord) {

@@ -46,6 +46,10 @@ void LibraryLayout::WriteSettings(const std::wstring& text) const {
   scratch_.WriteFile(fs::path(L"app") / kSettingsFileName, bytes);
 }
 
+void LibraryLayout::WriteSettingsBytes(const std::string& bytes) const {
+  scratch_.WriteFile(fs::path(L"app") / kSettingsFileName, bytes);
+}
+
 void LibraryLayout::WriteUseKiv(const std::wstring& storedPath) const {
   scratch_.WriteFile(fs::path(L"app") / GetUseKivFileName(), AsString(EncodeUseKivFile(Ansi(storedPath))));
 }

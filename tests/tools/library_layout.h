@@ -36,6 +36,8 @@ class LibraryLayout {
   void PlaceBeside(const std::string& version) const;
   void PlaceComponents(uint32_t mask) const;
   void WriteSettings(const std::wstring& text) const;  // UTF-16LE with a byte order mark
+  // The settings file as these bytes, in whatever encoding they are.
+  void WriteSettingsBytes(const std::string& bytes) const;
   void WriteUseKiv(const std::wstring& storedPath) const;
   std::wstring InstallPackage(const std::string& name) const;  // returns its executable
   void WriteHistory(const std::vector<HistoryRecord>& records) const;

@@ -44,6 +44,62 @@ TEST(ResultCodesTest, ReadsCodesInEveryForm) {
   }
 }
 
+TEST(ResultCodesTest, ReadsWindowsErrorNumbersInEveryForm) {
+  struct Case {
+    const wchar_t* text;
+    bool valid;
+    uint32_t code;
+  };
+  const Case cases[] = {
+      {L"win32:267", true, 267},
+      {L"Win32:267", true, 267},
+      {L"win32:0x10B", true, 267},
+      {L"win32:0", true, 0},
+      {L"win32:4294967295", true, 0xFFFFFFFF},
+      {L"win32:ERROR_BAD_EXE_FORMAT", true, 193},
+      {L"win32:error_directory", true, 267},
+      {L"win32:", false, 0},
+      {L"win32:-5", false, 0},
+      {L"win32:4294967296", false, 0},
+      {L"win32:ERROR_NOPE", false, 0},
+      {L"win32: 5", false, 0},
+      {L"267", false, 0},
+      {L"win3:5", false, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "text " << std::string(c.text, c.text + wcslen(c.text)));
+    uint32_t code = 0x12345678;
+    EXPECT_EQ(ParseWindowsErrorCode(c.text, code), c.valid);
+    EXPECT_EQ(code, c.valid ? c.code : 0x12345678u);
+  }
+  uint32_t code = 0;
+  EXPECT_FALSE(ParseResultCode(L"win32:5", code)) << "a Windows error number is no result code";
+}
+
+// A code that is not the library's own but may be a Windows error number
+// says so, and how to have it explained.
+TEST(ResultCodesTest, PointsAtTheWindowsErrorACodeMayBe) {
+  struct Case {
+    uint32_t code;
+    const wchar_t* hint;  // empty: no hint
+  };
+  const Case cases[] = {
+      {267, L"if 267 is a Windows error number (the trace's error= fields, kivctl's messages), it is 267 "
+            L"(ERROR_DIRECTORY): kivctl error win32:267 explains it"},
+      {12345, L"if 12345 is a Windows error number (the trace's error= fields, kivctl's messages), it is 12345: "
+              L"kivctl error win32:12345 explains it"},
+      {0x80070020, L"in the HRESULT form of a Windows error this is Windows error 32 (ERROR_SHARING_VIOLATION): "
+                   L"kivctl error win32:32 explains it"},
+      {0x10000, L""},
+      {0x80004005, L""},
+      {0, L""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << std::hex << c.code);
+    EXPECT_EQ(WindowsErrorHint(c.code), c.hint);
+  }
+}
+
 TEST(ResultCodesTest, KnowsEveryCodeOfThePublicHeaderAndNothingElse) {
   const KIVRESULT headerCodes[] = {CLIENT_S_OK,         CLIENT_E_INVALIDARG,         CLIENT_E_NOT_INITIALIZED,
                                    CLIENT_E_READY_EVENT, CLIENT_E_PLATFORM_NOT_READY, CLIENT_E_CALL_FAILED};

@@ -47,11 +47,18 @@ TEST(SettingsReportTest, ShowsTheSwitchAsTheLibraryReadsIt) {
        {L"\"1\" reads as 1"},
        {}},
       {"spaces around the key", Utf16Le(L"[Platform]\nUseLocalPlatform = 1\n"),
-       {L"\"UseLocalPlatform \" = \" 1\"", kNote, L"not set, so 0"},
-       {}},
+       {L"\"UseLocalPlatform\" = \" 1\"", L"reads as 1"},
+       {kNote}},
       {"section in other letter case", Utf16Le(L"[platform]\nUseLocalPlatform=1\n"), {kNote, L"not set, so 0"}, {}},
-      {"8-bit text", EightBit("[Platform]\r\nUseLocalPlatform=1\r\n"),
-       {L"looks like 8-bit text", L"not set, so 0"},
+      {"ASCII text is UTF-8", EightBit("[Platform]\r\nUseLocalPlatform=1\r\n"),
+       {L"UTF-8 without a byte order mark", L"reads as 1"},
+       {L"note:"}},
+      {"UTF-8 with a mark", EightBit("\xEF\xBB\xBF[Platform]\nUseLocalPlatform=1\n; \xC3\xA9t\xC3\xA9\n"),
+       {L"UTF-8 with a byte order mark", L"reads as 1"},
+       {L"note:"}},
+      {"text in an ANSI code page", EightBit("[Platform]\r\nUseLocalPlatform=1\r\n; \xE9t\xE9\r\n"),
+       {L"8-bit text that is not UTF-8 (byte 0xE9 at offset 0x22)", L"takes this file as absent", L"no sections",
+        L"not set, so 0"},
        {}},
       {"odd last byte", [] {
          std::vector<uint8_t> bytes = Utf16Le(L"[Platform]\nUseLocalPlatform=1");
@@ -60,7 +67,7 @@ TEST(SettingsReportTest, ShowsTheSwitchAsTheLibraryReadsIt) {
        }(),
        {L"odd last byte at offset 0x003C is ignored", L"reads as 1"},
        {}},
-      {"empty file", {}, {L"no sections", L"not set, so 0"}, {L"8-bit"}},
+      {"empty file", {}, {L"no sections", L"not set, so 0"}, {L"note:"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -5,6 +5,13 @@
 //       takes the call lock of FOLDER\KivPlatform.exe by its name (creating
 //       it when no session exists yet), sets the event HELD_EVENT and waits
 //       to be terminated
+//   kiv_lock_holding_client.exe exchange FOLDER STAGE HELD_EVENT
+//       takes the call lock of FOLDER\KivPlatform.exe by its name and runs
+//       command 1 with the inputs 4321 and 1234 by hand (the channel's
+//       objects must exist) up to STAGE, then sets HELD_EVENT and waits to be
+//       terminated: "written" (the request written, the response event
+//       reset, nothing signalled), "signalled" (the request event set, the
+//       answer not read), "answered" (the answer read; up to 20 s)
 //   kiv_lock_holding_client.exe init FOLDER
 //       loads FOLDER\kivclient.dll and calls ClientInit, which holds the call
 //       lock while it starts the platform and waits for it to be ready
@@ -17,15 +24,18 @@
 //       ClientInit, waits for the event GO_EVENT, then ClientCommandN
 //
 // Whatever it gets back it prints as "result=0x..." and waits to be
-// terminated; it ends by itself only on bad arguments (exit code 2).
+// terminated; it ends by itself only on bad arguments or objects that are
+// missing (exit code 2), or an exchange by hand left unanswered (3).
 
 #include <windows.h>
 
 #include <cinttypes>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "base/unique_handle.h"
+#include "format/call_area.h"
 #include "format/object_names.h"
 #include "kivclient.h"
 #include "sample/client_library.h"
@@ -56,13 +66,47 @@ int Run(int argc, wchar_t** argv) {
     WaitToBeTerminated();
   }
 
+  if (mode == L"exchange" && argc == 5) {
+    const std::wstring stage = argv[3];
+    const std::wstring platformPath = folder + L"KivPlatform.exe";
+    UniqueHandle held(::OpenEventW(EVENT_MODIFY_STATE, FALSE, argv[4]));
+    UniqueHandle callLock(::CreateMutexW(nullptr, FALSE, MakeCallLockName(platformPath).c_str()));
+    UniqueHandle request(
+        ::OpenEventW(EVENT_MODIFY_STATE | SYNCHRONIZE, FALSE, MakeObjectName(ObjectRole::kRequestEvent, platformPath).c_str()));
+    UniqueHandle response(::OpenEventW(EVENT_MODIFY_STATE | SYNCHRONIZE, FALSE,
+                                       MakeObjectName(ObjectRole::kResponseEvent, platformPath).c_str()));
+    UniqueHandle mapping(
+        ::OpenFileMappingW(FILE_MAP_WRITE, FALSE, MakeObjectName(ObjectRole::kCallArea, platformPath).c_str()));
+    if (!held || !callLock || !request || !response || !mapping ||
+        (stage != L"written" && stage != L"signalled" && stage != L"answered"))
+      return 2;
+    UniqueMappedView view(::MapViewOfFile(mapping.get(), FILE_MAP_WRITE, 0, 0, CALL_AREA_SIZE));
+    if (!view) return 2;
+    uint8_t* area = static_cast<uint8_t*>(view.get());
+    ::WaitForSingleObject(callLock.get(), INFINITE);
+    const int32_t command = 1;
+    const int32_t inputs[] = {4321, 1234};
+    const uint32_t size = sizeof inputs;
+    std::memcpy(area + CALL_COMMAND_STATUS_OFFSET, &command, 4);
+    std::memcpy(area + CALL_DATA_OFFSET, inputs, size);
+    std::memcpy(area + CALL_DATA_SIZE_OFFSET, &size, 4);
+    ::ResetEvent(response.get());
+    if (stage == L"signalled") ::SetEvent(request.get());
+    if (stage == L"answered" &&
+        ::SignalObjectAndWait(request.get(), response.get(), 20000, FALSE) != WAIT_OBJECT_0)
+      return 3;
+    ::SetEvent(held.get());
+    WaitToBeTerminated();
+  }
+
   const bool initOnly = mode == L"init" && argc == 3;
   const bool onEvent = mode == L"call-on-event" && argc == 5;
   const int command = (mode == L"call" && argc == 4) || onEvent ? _wtoi(argv[3]) : 0;
   UniqueHandle go(onEvent ? ::OpenEventW(SYNCHRONIZE, FALSE, argv[4]) : nullptr);
   if ((!initOnly && command != 3 && command != 5 && command != 7) || (onEvent && !go)) {
     std::fprintf(stderr,
-                 "usage: kiv_lock_holding_client lock FOLDER EVENT | init FOLDER | call FOLDER 3|5|7 | "
+                 "usage: kiv_lock_holding_client lock FOLDER EVENT | exchange FOLDER written|signalled|answered EVENT | "
+                 "init FOLDER | call FOLDER 3|5|7 | "
                  "call-on-event FOLDER 3|5|7 EVENT\n");
     return 2;
   }
