@@ -287,7 +287,7 @@ TEST(ClientApi, AfterThePlatformIsKilledCallsFailUntilANewClientInitStartsItAgai
   for (const Case& c : {Case{"ClientInit on top of the reference held", false},
                         Case{"ClientUninit, then ClientInit", true}}) {
     SCOPED_TRACE(c.name);
-    LoadedClient app(LoadedClient::Options{L"kivclient.dll", {}, false});
+    LoadedClient app(LoadedClient::Options{L"kivclient.dll", L""});
     ASSERT_NO_FATAL_FAILURE(app.Load());
     const ClientLibrary& api = app.api;
     ASSERT_EQ(api.ClientInit(), CLIENT_S_OK);
