@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "call_answer_input.h"
+#include "choice_fuzz_world.h"
 #include "config/use_kiv_file.h"
 #include "format/data_file.h"
 #include "format/value_stream.h"
@@ -417,6 +418,53 @@ void VersionResourceSeeds(SeedWriter& seeds) {
   seeds.Add(t, "data-entry-past-section", spoilt([](Bytes& b) { StraddleSectionEnd(b, 8); }));
 }
 
+// Machines for fuzz_package_choice (choice_fuzz_world.h): file bits 0-5 the
+// packages, 12 the copy beside the library, 13 its other-case twin.
+void ChoiceSeeds(SeedWriter& seeds) {
+  const char* t = "fuzz_package_choice";
+  auto bits = [](std::initializer_list<int> files) {
+    uint16_t existing = 0;
+    for (int file : files) existing = static_cast<uint16_t>(existing | 1u << file);
+    return existing;
+  };
+  // Version indexes into kVersions.
+  const uint8_t v1_0 = 1, v2 = 3, v2_5 = 4, v2_5_0_0 = 5, v3_0 = 7, vEmpty = 10, vBad = 11;
+  auto world = [](uint8_t caseSensitive, uint16_t existing, uint8_t moduleMask, uint8_t besideVersion, uint8_t cut,
+                  std::vector<WorldRecord> records) {
+    World w;
+    w.caseSensitive = caseSensitive;
+    w.existing = existing;
+    w.moduleMask = moduleMask;
+    w.besideVersion = besideVersion;
+    w.cut = cut;
+    w.records = std::move(records);
+    return WriteWorld(w);
+  };
+  seeds.Add(t, "newest-of-three",
+            world(0, bits({0, 1, 2, 12}), 0x1, v1_0, 0,
+                  {{0, kLong, v2, 0x1, {}}, {1, kLong, v3_0, 0x3, {}}, {2, kLong, v2_5, 0x1, {}}}));
+  seeds.Add(t, "replaced-missing-and-short",
+            world(0, bits({0, 2, 12}), 0x1, v1_0, 0,
+                  {{0, kLong, v3_0, 0x1, {}}, {0, kSlashes, v2, 0x0, {}}, {1, kLong, v2_5, 0x1, {}},
+                   {2, kShort, v2_5_0_0, 0x1, {}}}));
+  seeds.Add(t, "case-sensitive-folder-two-files-one-key",
+            world(0x2, bits({0, 1, 12}), 0x0, v1_0, 0,
+                  {{0, kLong, v2_5, 0x0, {}}, {0, kUpper, v3_0, 0x0, {}}, {1, kLong, v2, 0x0, {}}}));
+  seeds.Add(t, "reference-from-a-source",
+            world(0x1, bits({0, 1, 2, 13}), 0x0, v1_0, 0,
+                  {{0, kLong, v2, 0x0, {1, 4}}, {1, kLong, v2_5, 0x0, {}}, {2, kLong, v1_0, 0x0, {0}}}));
+  seeds.Add(t, "no-copy-and-no-source",
+            world(0, bits({0, 14}), 0x0, v1_0, 0, {{0, kLong, v2, 0x0, {4, 7}}}));
+  seeds.Add(t, "equal-versions-first-key",
+            world(0, bits({0, 1, 12}), 0x0, v2, 0, {{1, kLong, v2_5, 0x0, {}}, {0, kUpper, v2_5_0_0, 0x0, {}}}));
+  seeds.Add(t, "copy-without-version", world(0, bits({0, 12}), 0x0, vEmpty, 0, {{0, kLong, v2, 0x0, {}}}));
+  seeds.Add(t, "nothing-covers",
+            world(0, bits({0, 1, 12}), 0xF, v1_0, 0, {{0, kLong, v3_0, 0x7, {}}, {1, kUnqualified, v3_0, 0xF, {}}}));
+  seeds.Add(t, "cut-inside-last-record",
+            world(0, bits({0, 1, 2, 12}), 0x0, v1_0, 5,
+                  {{0, kLong, v2, 0x0, {}}, {1, kLong, vBad, 0x0, {}}, {2, kLong, v3_0, 0x0, {5}}}));
+}
+
 }  // namespace
 }  // namespace fuzz
 }  // namespace kiv
@@ -432,5 +480,6 @@ int main(int argc, char** argv) {
   kiv::fuzz::HistorySeeds(seeds);
   kiv::fuzz::UseKivSeeds(seeds);
   kiv::fuzz::VersionResourceSeeds(seeds);
+  kiv::fuzz::ChoiceSeeds(seeds);
   return seeds.Failed() ? 1 : 0;
 }

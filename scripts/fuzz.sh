@@ -24,7 +24,7 @@ for arg in "$@"; do
   esac
 done
 
-targets=(fuzz_call_answer fuzz_settings fuzz_history fuzz_use_kiv)
+targets=(fuzz_call_answer fuzz_settings fuzz_history fuzz_use_kiv fuzz_package_choice)
 limits=(-timeout=10 -rss_limit_mb=2048)
 
 kiv_install_deps || exit 1

@@ -72,15 +72,14 @@ LocationReport DecideForLibraryIn(const std::wstring& libraryFolder, const std::
   IniDocument settings;
   report.settingsLoad = settings.Load(report.settingsPath);
 
-  // Held across the decision and the second reading of the history; the
-  // decision takes the same mutex again on this thread, which a Win32 mutex
-  // grants to its owner at once.
-  InstallationLock installation;
+  // Held across the decision, which takes it no second time, and the second
+  // reading of the history.
+  const InstallationLock installation;
   LocationInputs inputs;
   inputs.moduleFullPath = libraryFolder + kLibraryFileName;
   inputs.settings = &settings;
   inputs.historyFilePath = historyFilePath;
-  DecideReported(inputs, report);
+  DecideReported(installation, inputs, report);
   ReadHistoryEvents(report);
   return report;
 }

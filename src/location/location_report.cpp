@@ -220,11 +220,7 @@ void AppendSelectionStep(const LocationReport& report, std::wstring& text) {
     if (!selection.records.empty()) AppendIndented(text, "-> no record qualifies\n");
     return;
   }
-  AppendFormat(text, "   -> newest qualifying record %q%s", &selection.chosenKey,
-               selection.chosenExists ? ": chosen\n"
-                                      : ": its executable has disappeared, so the step "
-                                        "gives nothing (the next best is not "
-                                        "tried)\n");
+  AppendFormat(text, "   -> newest qualifying record %q: chosen\n", &selection.chosenKey);
 }
 
 void AppendBesideStep(const LocationReport& report, std::wstring& text) {

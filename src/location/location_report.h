@@ -39,12 +39,13 @@ struct LocationReport {
 // DecidePlatformPathFor on report.platformPath (empty, as a new session
 // decides, unless the caller set it) with the report filled: the library
 // and the switch from inputs, the history file (inputs.historyFilePath, or
-// the machine's, determined under the installation mutex) and whether it
-// exists. The decision runs under that mutex too, with the trace and the
-// history file of inputs replaced in place. settingsPath and settingsLoad
-// are the caller's; historyResult is set to kComplete (a caller that reads
-// the history itself corrects it).
-bool DecideReported(LocationInputs& inputs, LocationReport& report);
+// the machine's, determined under installation, the caller's hold of the
+// installation mutex) and whether it exists. The whole decision runs under
+// that hold, which the selection uses instead of taking the mutex again,
+// with the trace, the hold and the history file of inputs replaced in place.
+// settingsPath and settingsLoad are the caller's; historyResult is set to
+// kComplete (a caller that reads the history itself corrects it).
+bool DecideReported(const InstallationLock& installation, LocationInputs& inputs, LocationReport& report);
 
 // The report as lines, each ending in '\n', appended to text; the object
 // names (location/object_names_report.h) follow it in kivctl explain.

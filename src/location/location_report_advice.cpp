@@ -85,14 +85,10 @@ bool AppendSelectionAdvice(const LocationReport& report, std::wstring& text) {
                  &report.historyFilePath);
     return true;
   }
-  if (!selection.chosenKey.empty()) {
-    if (selection.chosenExists) return false;
-    AppendFormat(text,
-                 "%sthe record %q names an executable that has gone: install its package again, or remove the "
-                 "record with kivctl history remove --dest %q\n",
-                 kPrefix, &selection.chosenKey, &selection.chosenKey);
-    return true;
-  }
+  // A chosen key's executable existed when it was looked up: a key whose
+  // executables have all gone is no installed package, and the next best is
+  // chosen instead.
+  if (!selection.chosenKey.empty()) return false;
   if (selection.records.empty()) return false;
   if (selection.referenceVersion.empty()) {
     AppendFormat(text,

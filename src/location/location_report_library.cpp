@@ -11,14 +11,13 @@
 
 namespace kiv {
 
-bool DecideReported(LocationInputs& inputs, LocationReport& report) {
+bool DecideReported(const InstallationLock& installation, LocationInputs& inputs, LocationReport& report) {
   report.libraryPath = inputs.moduleFullPath;
   report.libraryExists = IsExistingFile(report.libraryPath);
-  // The selection takes the same mutex again on this thread, which a Win32
-  // mutex grants to its owner at once. The machine's history file is
-  // determined under it, as the selection determines it, so that the report
-  // names it even when an earlier step decided.
-  InstallationLock installation;
+  // The machine's history file is determined under the caller's hold, as the
+  // selection determines it, so that the report names it even when an
+  // earlier step decided; the selection runs under that same hold.
+  inputs.installation = &installation;
   if (inputs.historyFilePath.empty()) {
     // Swapped in: a string move assignment anywhere in this file would add
     // the compiler's own copy of it to the DLL.
@@ -34,14 +33,17 @@ bool DecideReported(LocationInputs& inputs, LocationReport& report) {
 
 bool DecidePlatformPath(std::wstring& platformPath, std::wstring* reportText) {
   const SettingsFile& settings = GetSettings();
-  LocationInputs inputs{GetModuleFullPath(), &settings, {}, nullptr};
+  LocationInputs inputs{GetModuleFullPath(), &settings, {}, nullptr, nullptr};
   if (reportText == nullptr) return DecidePlatformPathFor(inputs, platformPath);
 
   LocationReport report;
   report.platformPath.swap(platformPath);
   report.settingsPath = settings.Path();
   report.settingsLoad = settings.LoadResult();
-  DecideReported(inputs, report);
+  {
+    const InstallationLock installation;
+    DecideReported(installation, inputs, report);
+  }
   // Rendered before the path goes back: the result line says what the path
   // holds, and the session names its objects after exactly that.
   AppendLocationReport(report, *reportText);

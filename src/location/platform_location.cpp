@@ -68,8 +68,11 @@ bool LocatePlatformFor(const LocationInputs& inputs, std::wstring& platformPath)
     return true;
   }
   if (trace != nullptr) trace->selectionRun = true;
-  if (SelectInstalledPlatformFor(inputs.moduleFullPath, inputs.historyFilePath, platformPath,
-                                 trace != nullptr ? &trace->selection : nullptr)) {
+  SelectionTrace* const selection = trace != nullptr ? &trace->selection : nullptr;
+  if (inputs.installation != nullptr
+          ? SelectInstalledPlatformHeld(*inputs.installation, inputs.moduleFullPath, inputs.historyFilePath,
+                                        platformPath, selection)
+          : SelectInstalledPlatformFor(inputs.moduleFullPath, inputs.historyFilePath, platformPath, selection)) {
     if (trace != nullptr) {
       trace->selectionChose = true;
       trace->decidedBy = LocationTrace::Step::kInstalledPackage;

@@ -14,6 +14,7 @@
 namespace kiv {
 
 class IniDocument;
+class InstallationLock;
 
 // What one decision looked at, step by step, for tools that explain it. The
 // decision is the same whether or not a trace is filled.
@@ -62,6 +63,10 @@ struct LocationInputs {
   std::wstring historyFilePath;
   // Optional; filled by the *For operations below.
   LocationTrace* trace = nullptr;
+  // Optional: a hold of the installation mutex that the caller keeps across
+  // the whole decision, which the selection then uses instead of taking the
+  // mutex once more.
+  const InstallationLock* installation = nullptr;
 };
 
 // Every path this decision hands over is in canonical form

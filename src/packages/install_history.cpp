@@ -12,9 +12,10 @@ using Kind = HistoryTraceEvent::Kind;
 
 // The canonical form of a recorded path, or empty when it counts as missing.
 // A path that is not fully qualified is not even handed to the environment.
-std::wstring CanonicalOf(const HistoryDecodeEnv& env, const std::wstring& recorded) {
+std::wstring CanonicalOf(const std::function<std::wstring(const std::wstring&)>& canonicalFile,
+                         const std::wstring& recorded) {
   if (!IsFullyQualifiedFilePath(recorded)) return std::wstring();
-  return env.canonicalFile(recorded);
+  return canonicalFile(recorded);
 }
 
 }  // namespace
@@ -62,7 +63,7 @@ DataFileResult DecodeInstallHistory(const uint8_t* bytes, uint32_t count, const 
       at("dstPath");
       reader.ReadString(dstPath);
       const std::wstring recordedDestination = env.toWide(dstPath);
-      std::wstring destination = CanonicalOf(env, recordedDestination);
+      std::wstring destination = CanonicalOf(env.canonicalFile, recordedDestination);
 
       uint32_t ownedModuleFlag = 0;
       uint32_t srcCount = 0;
@@ -81,7 +82,8 @@ DataFileResult DecodeInstallHistory(const uint8_t* bytes, uint32_t count, const 
         reader.ReadString(srcPath);
         if (!env.sourcesWanted) continue;
         const std::wstring recordedSource = env.toWide(srcPath);
-        const std::wstring source = CanonicalOf(env, recordedSource);
+        const std::wstring source =
+            CanonicalOf(env.canonicalSource ? env.canonicalSource : env.canonicalFile, recordedSource);
         if (!source.empty()) {
           info.srcPaths.insert(NormalizePath(source));
         } else {

@@ -71,6 +71,10 @@ struct HistoryDecodeEnv {
   std::function<std::wstring(const std::wstring&)> canonicalFile;
   // The reading thread's ANSI code page to UTF-16.
   std::function<std::wstring(const std::string&)> toWide;
+  // Optional: sources are looked up by this one when it is set, by
+  // canonicalFile otherwise (a reader that defers the lookup of destinations
+  // still has to know which sources exist).
+  std::function<std::wstring(const std::wstring&)> canonicalSource;
   // Optional.
   std::function<void(const HistoryTraceEvent&)> trace;
   // False for a reader that will not consult the sources: they are read

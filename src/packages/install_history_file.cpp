@@ -41,24 +41,30 @@ std::wstring CanonicalFormIfExisting(const std::wstring& recorded) {
   return full;
 }
 
+// CanonicalFilePath as a plain function of the path, the type the reader's
+// other lookup has too.
+std::wstring CanonicalIfExisting(const std::wstring& recorded) { return CanonicalFilePath(recorded); }
+
 }  // namespace
 
 void ReadKivInfoFile(KivInfoMap& kivMap, const std::wstring& path, FileReadOutcome* outcome) {
   if (outcome != nullptr) *outcome = FileReadOutcome();
   HistoryDecodeEnv env;
-  env.canonicalFile = [](const std::wstring& recorded) { return CanonicalFilePath(recorded); };
+  env.canonicalFile = CanonicalIfExisting;
   DecodeFile(path, kivMap, env, outcome);
 }
 
-std::vector<PendingKivInfo> ReadPendingKivInfo(const std::wstring& path) {
+std::vector<PendingKivInfo> ReadPendingKivInfo(const std::wstring& path, bool withSources, FileReadOutcome* outcome) {
+  if (outcome != nullptr) *outcome = FileReadOutcome();
   std::vector<PendingKivInfo> records;
   HistoryDecodeEnv env;
   env.canonicalFile = CanonicalFormIfExisting;
-  env.sourcesWanted = false;
+  env.sourcesWanted = withSources;
+  if (withSources) env.canonicalSource = CanonicalIfExisting;
   const HistoryRecordSink store = [&records](std::wstring key, KivInfo&& info) {
     records.push_back({std::move(key), std::move(info)});
   };
-  DecodeFile(path, store, env);
+  DecodeFile(path, store, env, outcome);
   return records;
 }
 

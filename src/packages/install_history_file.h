@@ -19,18 +19,16 @@ namespace kiv {
 // file).
 void ReadKivInfoFile(KivInfoMap& kivMap, const std::wstring& path, FileReadOutcome* outcome = nullptr);
 
-// One record of the history as read, before its destination is looked up.
-struct PendingKivInfo {
-  std::wstring key;
-  KivInfo info;
-};
-
 // Every record of the history file at path in file order, a replaced one
-// too, with its key and without sources. Only a destination whose full path
-// holds '~' is looked up (and dropped when missing); any other is kept as its
-// full path, the canonical form it has if it exists. The map ReadKivInfoFile
-// gives holds, for each key, the last of these records whose destination
-// exists (CanonicalFilePath of dstPath).
-std::vector<PendingKivInfo> ReadPendingKivInfo(const std::wstring& path);
+// too, with its key. Only a destination whose full path holds '~' is looked
+// up (and dropped when missing); any other is kept as its full path, the
+// canonical form it has if it exists. Sources are read only withSources, and
+// then looked up as ReadKivInfoFile looks them up; otherwise every srcPaths
+// stays empty. The map ReadKivInfoFile gives holds, for each key, the last
+// of these records whose destination exists (CanonicalFilePath of dstPath).
+// The file is read as ReadKivInfoFile reads it, and outcome, when given,
+// receives how that ended.
+std::vector<PendingKivInfo> ReadPendingKivInfo(const std::wstring& path, bool withSources = false,
+                                               FileReadOutcome* outcome = nullptr);
 
 }  // namespace kiv

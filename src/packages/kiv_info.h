@@ -24,4 +24,12 @@ struct KivInfo {
 // Keys in ascending UTF-16 code-unit order, case-sensitive.
 using KivInfoMap = std::map<std::wstring, KivInfo>;
 
+// One record of the history as read, in file order, before its destination
+// is looked up: the map above holds, for each key, the last of these records
+// whose destination exists.
+struct PendingKivInfo {
+  std::wstring key;
+  KivInfo info;
+};
+
 }  // namespace kiv

@@ -10,6 +10,7 @@
 
 #include "base/ansi_text.h"
 #include "config/fixed_names.h"
+#include "config/installation_lock.h"
 #include "config/ini_document.h"
 #include "config/use_kiv_file.h"
 #include "format/value_stream.h"
@@ -298,7 +299,8 @@ std::string Narrow(const std::wstring& text) { return WideToAnsi(text); }
 std::wstring ReportOf(LocationInputs inputs, bool& decided, std::wstring& platformPath,
                       std::wstring* advice = nullptr) {
   LocationReport report;
-  decided = DecideReported(inputs, report);
+  const InstallationLock installation;
+  decided = DecideReported(installation, inputs, report);
   platformPath = report.platformPath;
   std::wstring text;
   AppendLocationReport(report, text);

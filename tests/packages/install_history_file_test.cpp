@@ -11,6 +11,7 @@
 #include "base/normalize_path.h"
 #include "harness/scratch_dir.h"
 #include "packages/install_history.h"
+#include "support/held_file.h"
 
 namespace kiv {
 namespace {
@@ -153,6 +154,50 @@ TEST(ReadKivInfoFileTest, NoUsableFileLeavesTheMapUnchanged) {
     ReadKivInfoFile(kivMap, c.path);
     EXPECT_EQ(kivMap.size(), 1u);
     EXPECT_EQ(kivMap.count(L"c:\\elsewhere\\kivplatform.exe"), 1u);
+  }
+}
+
+// Both readers tell how reading ended, the same way: the selection reads
+// the records, its trace and kivctl explain report what that read met.
+TEST(ReadKivInfoFileTest, BothReadersTellHowReadingEnded) {
+  test::ScratchDir scratch("kiv-history");
+  const std::filesystem::path exe = scratch.WriteFile(L"pkg\\KivPlatform.exe", "exe");
+  const std::string valid = AsText(EncodeInstallHistory({{AsWritten(exe), "1.0", 0, {}}}));
+  const std::wstring held = scratch.WriteFile(L"held.dat", valid).wstring();
+  std::filesystem::create_directories(scratch.path() / L"folder.dat");
+
+  struct Case {
+    const char* name;
+    std::wstring path;
+    FileReadState state;
+    uint32_t error;
+    size_t records;
+  };
+  const Case cases[] = {
+      {"read", scratch.WriteFile(L"valid.dat", valid).wstring(), FileReadState::kRead, 0, 1},
+      {"not a data file, yet read", scratch.WriteFile(L"empty.dat", "").wstring(), FileReadState::kRead, 0, 0},
+      {"missing", (scratch.path() / L"none.dat").wstring(), FileReadState::kMissing, 0, 0},
+      {"a directory", (scratch.path() / L"folder.dat").wstring(), FileReadState::kMissing, 0, 0},
+      {"held past the wait", held, FileReadState::kInUse, ERROR_SHARING_VIOLATION, 0},
+  };
+  const test::HeldFile installer(held);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    // Stale values from an earlier read are replaced.
+    const FileReadOutcome stale{FileReadState::kCannotOpen, 5};
+    FileReadOutcome fromMap = stale;
+    KivInfoMap kivMap;
+    ReadKivInfoFile(kivMap, c.path, &fromMap);
+    EXPECT_EQ(fromMap.state, c.state);
+    EXPECT_EQ(fromMap.error, c.error);
+    EXPECT_EQ(kivMap.size(), c.records);
+    for (const bool withSources : {false, true}) {
+      SCOPED_TRACE(withSources ? "records with sources" : "records without sources");
+      FileReadOutcome fromRecords = stale;
+      EXPECT_EQ(ReadPendingKivInfo(c.path, withSources, &fromRecords).size(), c.records);
+      EXPECT_EQ(fromRecords.state, c.state);
+      EXPECT_EQ(fromRecords.error, c.error);
+    }
   }
 }
 

@@ -5,10 +5,12 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "base/canonical_path.h"
 #include "base/normalize_path.h"
 #include "base/unique_handle.h"
 #include "config/fixed_names.h"
@@ -16,8 +18,11 @@
 #include "fixtures/platform_fixtures.h"
 #include "harness/scratch_dir.h"
 #include "packages/install_history.h"
+#include "packages/file_version.h"
 #include "packages/install_history_file.h"
+#include "selection_model.h"
 #include "support/component_files.h"
+#include "support/held_file.h"
 
 namespace kiv {
 namespace {
@@ -32,6 +37,13 @@ std::wstring ShortPath(const std::wstring& path) {
   const DWORD length = ::GetShortPathNameW(path.c_str(), buffer.data(), static_cast<DWORD>(buffer.size()));
   return length == 0 || length >= buffer.size() ? std::wstring() : std::wstring(buffer.data(), length);
 }
+
+// The machine the library's own selection asks.
+class FileSystemMachine final : public ChoiceMachine {
+ public:
+  std::wstring CanonicalFile(const std::wstring& path) const override { return CanonicalFilePath(path); }
+  std::wstring FileVersion(const std::wstring& path) const override { return GetFileVersionString(path, L'.'); }
+};
 
 std::wstring Widen(const std::string& ascii) { return std::wstring(ascii.begin(), ascii.end()); }
 
@@ -102,8 +114,9 @@ struct SelectionCase {
   uint32_t besideComponents;
   std::vector<Package> packages;  // in history order
   bool writeHistory;
-  // Deleted after the history was read into a map; the case then runs the
-  // selection over that map (the part that runs after the read).
+  // Deleted after the history was read, before the choice; the case then
+  // runs the choice over the records read (the part that runs after the
+  // read).
   std::vector<std::string> deleteAfterRead;  // package names, or "app" for the copy beside
   const char* expected;                      // package name, or nullptr for false
 };
@@ -132,8 +145,8 @@ TEST(SelectInstalledPlatform, ChoosesFromInstalledPackagesOnDisk) {
        {{"pkgA", "2.0.0.0", 0x0}}, true, {}, nullptr},
       {"no history file", "1.0.0.0", 0x0,
        {{"pkgA", "2.0.0.0", 0x0}}, false, {}, nullptr},
-      {"best executable deleted after the read: the next best is not tried", "1.0.0.0", 0x0,
-       {{"pkgA", "2.0.0.0", 0x0}, {"pkgB", "3.0.0.0", 0x0}}, true, {"pkgB"}, nullptr},
+      {"best executable deleted after the read: the choice finds it missing and takes the next best", "1.0.0.0",
+       0x0, {{"pkgA", "2.0.0.0", 0x0}, {"pkgB", "3.0.0.0", 0x0}}, true, {"pkgB"}, "pkgA"},
       {"copy beside gone: the reference comes from the sources", "2.0.0.0", 0x1,
        {{"pkgA", "2.0.0.0", 0x0, true}, {"pkgB", "1.0.0.0", 0x1}, {"pkgC", "2.5.0.0", 0x1}}, true, {"app"}, "pkgC"},
       {"copy beside gone: older than the recorded reference", "2.0.0.0", 0x1,
@@ -153,16 +166,16 @@ TEST(SelectInstalledPlatform, ChoosesFromInstalledPackagesOnDisk) {
     }
     if (c.writeHistory) layout.WriteHistory(records);
 
-    KivInfoMap kivMap;
+    std::vector<PendingKivInfo> readRecords;
     if (!c.deleteAfterRead.empty()) {
-      ReadKivInfoFile(kivMap, layout.HistoryPath());
-      ASSERT_EQ(kivMap.size(), c.packages.size()) << "every package is read while it exists";
+      readRecords = ReadPendingKivInfo(layout.HistoryPath(), true);
+      ASSERT_EQ(readRecords.size(), c.packages.size()) << "every package is read while it exists";
       for (const auto& name : c.deleteAfterRead) {
         ASSERT_TRUE(fs::remove(name == "app" ? layout.BesideExe() : layout.PackageExe(name)));
       }
     }
 
-    // Untraced and traced: a trace makes the selection read every record,
+    // Untraced and traced: a trace makes the choice look up every record,
     // and must not change what it chooses.
     for (const bool traced : {false, true}) {
       SCOPED_TRACE(traced ? "traced" : "untraced");
@@ -172,7 +185,8 @@ TEST(SelectInstalledPlatform, ChoosesFromInstalledPackagesOnDisk) {
       const bool selected =
           c.deleteAfterRead.empty()
               ? SelectInstalledPlatformFor(layout.ModulePath(), layout.HistoryPath(), platformPath, traceOrNone)
-              : SelectInstalledPlatformFromMap(kivMap, layout.ModulePath(), platformPath, traceOrNone);
+              : SelectInstalledPlatformFromRecords(readRecords, layout.ModulePath(),
+                                                   CanonicalFilePath(layout.BesideExe()), platformPath, traceOrNone);
 
       if (c.expected == nullptr) {
         EXPECT_FALSE(selected);
@@ -187,7 +201,8 @@ TEST(SelectInstalledPlatform, ChoosesFromInstalledPackagesOnDisk) {
 
 // With the copy beside the library present and no trace, the selection
 // looks up only the executables its choice reaches; it must choose what the
-// map of every existing record (the traced selection) gives.
+// traced selection, which looks up every record, and the map-based model
+// over the map ReadKivInfoFile reads give.
 TEST(SelectInstalledPlatform, LooksUpOnlyWhatTheChoiceReachesAndChoosesAsTheFullRead) {
   // How a record spells its package's executable; each spelling names the
   // same file, so gives the same key.
@@ -255,6 +270,17 @@ TEST(SelectInstalledPlatform, LooksUpOnlyWhatTheChoiceReachesAndChoosesAsTheFull
     const bool chose = SelectInstalledPlatformFor(layout.ModulePath(), layout.HistoryPath(), lookedUpOnly);
     EXPECT_EQ(SelectInstalledPlatformFor(layout.ModulePath(), layout.HistoryPath(), fullRead, &trace), chose);
     EXPECT_EQ(lookedUpOnly, fullRead);
+
+    KivInfoMap kivMap;
+    ReadKivInfoFile(kivMap, layout.HistoryPath());
+    ChoiceInputs inputs;
+    inputs.moduleMask = 0x1;
+    inputs.besideExePath = layout.BesideExe();
+    inputs.besideExeExists = true;
+    std::wstring modelPath = kUntouched;
+    EXPECT_EQ(model::SelectFromMap(kivMap, inputs, FileSystemMachine(), modelPath), chose) << "model";
+    EXPECT_EQ(modelPath, lookedUpOnly) << "model";
+
     EXPECT_EQ(chose, c.expected != nullptr);
     EXPECT_EQ(lookedUpOnly, c.expected != nullptr ? layout.PackageExe(c.expected) : kUntouched);
   }
@@ -283,7 +309,54 @@ TEST(SelectInstalledPlatform, TraceShowsTheInputsAndTheChoice) {
   EXPECT_TRUE(trace.records[0].qualifies);
   EXPECT_FALSE(trace.records[1].componentsCovered);
   EXPECT_EQ(trace.chosenKey, layout.PackageKey("pkgA"));
-  EXPECT_TRUE(trace.chosenExists);
+}
+
+// How the history read ended reaches the trace whether or not the copy
+// beside the library exists (records read without or with sources), and the
+// traced and untraced selections choose alike from what that read gave: a
+// history held past the wait holds no packages.
+TEST(SelectInstalledPlatform, TraceTellsHowReadingTheHistoryEnded) {
+  enum class History { kWritten, kMissing, kHeldForGood };
+  struct Case {
+    const char* name;
+    History history;
+    FileReadState state;
+    uint32_t error;
+  };
+  const Case cases[] = {
+      {"read", History::kWritten, FileReadState::kRead, 0},
+      {"missing", History::kMissing, FileReadState::kMissing, 0},
+      {"held past the wait", History::kHeldForGood, FileReadState::kInUse, ERROR_SHARING_VIOLATION},
+  };
+  for (const Case& c : cases) {
+    for (const bool besideCopy : {true, false}) {
+      SCOPED_TRACE(testing::Message() << c.name << (besideCopy ? ", copy beside" : ", no copy beside"));
+      PackageLayout layout;
+      if (besideCopy) layout.PlaceBesideCopy("2.0.0.0");
+      layout.InstallPackage("pkgA", "2.5.0.0");
+      if (c.history != History::kMissing) {
+        layout.WriteHistory({{Narrow(layout.PackageExe("pkgA")), "2.5.0.0", 0x1,
+                              {Narrow(layout.BesideExe())}}});
+      }
+      std::unique_ptr<test::HeldFile> installer;
+      if (c.history == History::kHeldForGood) installer = std::make_unique<test::HeldFile>(layout.HistoryPath());
+      // The source names a copy that is missing, so it is no reference: only
+      // the copy beside the library makes pkgA qualify.
+      const bool chosen = c.history == History::kWritten && besideCopy;
+
+      SelectionTrace trace;
+      trace.historyRead = {FileReadState::kCannotOpen, 5};
+      std::wstring traced = kUntouched;
+      EXPECT_EQ(SelectInstalledPlatformFor(layout.ModulePath(), layout.HistoryPath(), traced, &trace), chosen);
+      EXPECT_EQ(trace.historyRead.state, c.state);
+      EXPECT_EQ(trace.historyRead.error, c.error);
+      EXPECT_EQ(trace.besideExeTooLong, 0u);
+      std::wstring untraced = kUntouched;
+      EXPECT_EQ(SelectInstalledPlatformFor(layout.ModulePath(), layout.HistoryPath(), untraced), chosen);
+      EXPECT_EQ(untraced, traced);
+      EXPECT_EQ(traced, chosen ? layout.PackageExe("pkgA") : kUntouched);
+    }
+  }
 }
 
 // The selection waits for whoever holds the installation mutex and sees what
@@ -340,13 +413,13 @@ TEST(SelectInstalledPlatform, HandsBackTheRecordedSpellingInCanonicalForm) {
   layout.InstallPackage("PkgMixed", "2.5.0.0");
   layout.WriteHistory({{Narrow(unnormalised(layout.PackageExe("PkgMixed"))), "2.5.0.0", 0x0,
                         {Narrow(unnormalised(layout.BesideExe()))}}});
-  KivInfoMap kivMap;
-  ReadKivInfoFile(kivMap, layout.HistoryPath());
+  const std::vector<PendingKivInfo> records = ReadPendingKivInfo(layout.HistoryPath(), true);
   ASSERT_TRUE(fs::remove(layout.BesideExe()));
 
   SelectionTrace trace;
   std::wstring platformPath = kUntouched;
-  EXPECT_TRUE(SelectInstalledPlatformFromMap(kivMap, layout.ModulePath(), platformPath, &trace));
+  EXPECT_TRUE(SelectInstalledPlatformFromRecords(records, layout.ModulePath(), CanonicalFilePath(layout.BesideExe()),
+                                                 platformPath, &trace));
   EXPECT_EQ(platformPath, layout.PackageExe("PkgMixed"));
   EXPECT_EQ(trace.chosenKey, layout.PackageKey("PkgMixed"));
   EXPECT_TRUE(trace.referenceFromSources) << "the unnormalised source names the copy beside the library";
