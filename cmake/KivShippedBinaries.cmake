@@ -30,8 +30,12 @@ set(kiv_prefix_maps "${PROJECT_SOURCE_DIR}=." "${CMAKE_BINARY_DIR}=." "${CMAKE_B
 if(kiv_source_from_build)
   list(APPEND kiv_prefix_maps "${kiv_source_from_build}=.")
 endif()
+# Link-time optimisation compiles the DLL's code again when it links, in
+# the build folder, and takes no map from the objects: the link gets them
+# too.
 foreach(map IN LISTS kiv_prefix_maps)
   add_compile_options("$<$<COMPILE_LANGUAGE:C,CXX>:-ffile-prefix-map=${map}>")
+  add_link_options("-ffile-prefix-map=${map}")
 endforeach()
 add_link_options(-Wl,--no-insert-timestamp -Wl,--build-id)
 
