@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -295,12 +296,14 @@ TEST(PlatformLocationTest, StoredPathCountsOnlyFullyQualifiedAndInCanonicalForm)
 std::string Narrow(const std::wstring& text) { return WideToAnsi(text); }
 
 // The decision's report as the trace and kivctl explain write it, and
-// explain's closing advice in *advice when asked.
+// explain's closing advice in *advice when asked; under the caller's hold of
+// the installation mutex when given, else under its own.
 std::wstring ReportOf(LocationInputs inputs, bool& decided, std::wstring& platformPath,
-                      std::wstring* advice = nullptr) {
+                      std::wstring* advice = nullptr, const InstallationLock* held = nullptr) {
   LocationReport report;
-  const InstallationLock installation;
-  decided = DecideReported(installation, inputs, report);
+  std::optional<InstallationLock> own;
+  if (held == nullptr) held = &own.emplace();
+  decided = DecideReported(*held, inputs, report);
   platformPath = report.platformPath;
   std::wstring text;
   AppendLocationReport(report, text);
@@ -343,9 +346,13 @@ TEST(PlatformLocationTest, DataFilesInUseAreWaitedForThenReportedInUse) {
     test::HeldFile installer(heldPath, c.releaseAfterMs);
     bool decided = false;
     std::wstring platformPath;
+    // Taken before the clock starts: another test's decision may hold the
+    // mutex through a wait of its own.
+    const InstallationLock installation;
+    ASSERT_TRUE(installation.held());
     const ULONGLONG start = ::GetTickCount64();
     std::wstring advice;
-    const std::wstring report = ReportOf(fixture.inputs(), decided, platformPath, &advice);
+    const std::wstring report = ReportOf(fixture.inputs(), decided, platformPath, &advice, &installation);
     const ULONGLONG took = ::GetTickCount64() - start;
     EXPECT_TRUE(decided);
     EXPECT_EQ(platformPath, fixture.PathFor(c.expectedPath));
