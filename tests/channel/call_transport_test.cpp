@@ -21,10 +21,14 @@
 #include "format/object_names.h"
 #include "format/value_stream.h"
 #include "support/denied_mutex.h"
+#include "support/event_state.h"
 #include "unique_platform_path.h"
 
 namespace kiv {
 namespace {
+
+using test::IsEventSignalled;
+using test::kEventQueryState;
 
 constexpr int32_t kUntouched = 0x5EED5EED;
 
@@ -444,23 +448,6 @@ TEST_F(TransportFixture, AbandonedLockIsAddedToTheResultOfTheExchangeThatTakesIt
   }
 }
 
-// The access IsSignalled needs; the user-mode headers leave it out.
-constexpr DWORD kEventQueryState = 0x0001;
-
-// Whether an event is set, asked without taking the signal of an auto-reset
-// event; false when it cannot be asked.
-bool IsSignalled(HANDLE event) {
-  struct EventBasicInformation {
-    ULONG type;
-    LONG state;
-  };
-  using NtQueryEventFn = LONG(NTAPI*)(HANDLE, ULONG infoClass, void*, ULONG, ULONG*);
-  static const auto query = reinterpret_cast<NtQueryEventFn>(
-      reinterpret_cast<void*>(::GetProcAddress(::GetModuleHandleW(L"ntdll.dll"), "NtQueryEvent")));
-  EventBasicInformation info{};
-  return query != nullptr && query(event, 0, &info, sizeof info, nullptr) >= 0 && info.state != 0;
-}
-
 bool PollUntil(const std::function<bool()>& condition, DWORD timeoutMs = 10000) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
   while (!condition()) {
@@ -693,7 +680,7 @@ TEST_F(TransportFixture, AWakeThatIsNoAnswerToThisRequestSendsItAgain) {
     responder_ = std::thread([&] {
       if (c.wake == Wake::kRefusalOverTheRequest || c.wake == Wake::kSignalAlone) {
         // Wakes the caller without taking its request.
-        if (!PollUntil([&] { return IsSignalled(requestState.get()); })) return;
+        if (!PollUntil([&] { return IsEventSignalled(requestState.get()); })) return;
         if (c.wake == Wake::kRefusalOverTheRequest) {
           WriteAnswer(Answer{-3, {}});
         }
@@ -728,7 +715,7 @@ TEST_F(TransportFixture, AWakeThatIsNoAnswerToThisRequestSendsItAgain) {
     responder_.join();
     EXPECT_EQ(result, c.out);
     EXPECT_EQ(served.load(), c.served) << "requests the platform took";
-    EXPECT_FALSE(IsSignalled(requestState.get())) << "a request is left behind";
+    EXPECT_FALSE(IsEventSignalled(requestState.get())) << "a request is left behind";
     EXPECT_TRUE(CallLockIsFree());
   }
 }

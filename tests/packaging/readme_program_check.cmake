@@ -9,13 +9,7 @@
 #         -P readme_program_check.cmake
 cmake_minimum_required(VERSION 3.20)
 
-set(prefix "${KIV_WORK_DIR}/prefix")
-file(REMOVE_RECURSE "${KIV_WORK_DIR}")
-execute_process(COMMAND ${CMAKE_COMMAND} --install "${KIV_BUILD_DIR}" --prefix "${prefix}" --config "${KIV_CONFIG}"
-  RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE output)
-if(NOT result EQUAL 0)
-  message(FATAL_ERROR "cmake --install failed (${result}):\n${output}")
-endif()
+include(${CMAKE_CURRENT_LIST_DIR}/install_into_prefix.cmake)
 
 # The one C code block that holds a whole program. The text is searched with
 # string(FIND), never made a list: C code is full of semicolons.

@@ -8,13 +8,7 @@
 #         -DKIV_EXPECTED_DOCUMENTS=a|b -P shipped_links_check.cmake
 cmake_minimum_required(VERSION 3.20)
 
-set(prefix "${KIV_WORK_DIR}/prefix")
-file(REMOVE_RECURSE "${KIV_WORK_DIR}")
-execute_process(COMMAND ${CMAKE_COMMAND} --install "${KIV_BUILD_DIR}" --prefix "${prefix}" --config "${KIV_CONFIG}"
-  RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE output)
-if(NOT result EQUAL 0)
-  message(FATAL_ERROR "cmake --install failed (${result}):\n${output}")
-endif()
+include(${CMAKE_CURRENT_LIST_DIR}/install_into_prefix.cmake)
 
 # The text of a Markdown file without its fenced code blocks, where brackets,
 # parentheses and # are code, not links or headings; with KEEP_SPANS, code

@@ -22,6 +22,7 @@
 #include "format/object_names.h"
 #include "harness/bare_client.h"
 #include "kivclient.h"
+#include "support/event_state.h"
 #include "support/loaded_client.h"
 
 namespace kiv::test {
@@ -37,17 +38,6 @@ int32_t GarbageValueAt(uint32_t offset) {
   uint32_t value = 0;
   for (uint32_t i = 0; i < 4; ++i) value |= ((offset + i) * 167u + 0x5Au) % 256u << (8 * i);
   return static_cast<int32_t>(value);
-}
-
-// Command 1 with inputs of its own (1000, -58) and command 7, each answered
-// as the reference platform answers them.
-void ExpectCommandsAnswered(const ClientLibrary& api) {
-  int32_t out1 = kUntouched;
-  int32_t out2 = kUntouched;
-  EXPECT_EQ(api.ClientCommand1(1000, -58, &out1, &out2), CLIENT_S_OK);
-  EXPECT_EQ(out1, 942);
-  EXPECT_EQ(out2, 1058);
-  EXPECT_EQ(api.ClientCommand7(), CLIENT_S_OK);
 }
 
 // Byte counts past the data field, none at all, noise in place of the
@@ -237,23 +227,6 @@ TEST(AbandonedCallLock, NextCallerInAnotherProcessProceedsWithItsOwnAnswer) {
     }
     EXPECT_EQ(api.ClientUninit(), CLIENT_S_OK);
   }
-}
-
-// The access IsEventSignalled needs; the user-mode headers leave it out.
-constexpr DWORD kEventQueryState = 0x0001;
-
-// Whether the event is signalled, asked without taking the signal of an
-// auto-reset event; false when it cannot be asked.
-bool IsEventSignalled(HANDLE event) {
-  struct EventBasicInformation {
-    ULONG type;
-    LONG state;
-  };
-  using NtQueryEventFn = LONG(NTAPI*)(HANDLE, ULONG infoClass, void*, ULONG, ULONG*);
-  static const auto query = reinterpret_cast<NtQueryEventFn>(
-      reinterpret_cast<void*>(::GetProcAddress(::GetModuleHandleW(L"ntdll.dll"), "NtQueryEvent")));
-  EventBasicInformation info{};
-  return query != nullptr && query(event, 0, &info, sizeof info, nullptr) >= 0 && info.state != 0;
 }
 
 void EndTheOnePlatform(const LoadedClient& app) {

@@ -23,17 +23,6 @@ namespace {
 
 constexpr DWORD kMustHappenMs = 20000;
 
-// Command 1 with inputs of its own and command 7 (which needs this process
-// registered), answered as the reference platform answers them.
-void ExpectCommandsAnswered(const ClientLibrary& api) {
-  int32_t out1 = kUntouched;
-  int32_t out2 = kUntouched;
-  EXPECT_EQ(api.ClientCommand1(1000, -58, &out1, &out2), CLIENT_S_OK);
-  EXPECT_EQ(out1, 942);
-  EXPECT_EQ(out2, 1058);
-  EXPECT_EQ(api.ClientCommand7(), CLIENT_S_OK);
-}
-
 // An application that keeps its reference and calls ClientInit again, as
 // retry loops do, finds a platform installed after its first try.
 TEST(ConnectRecovery, ASessionWithoutAPlatformFindsOneInstalledSinceItsLastClientInit) {

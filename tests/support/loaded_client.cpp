@@ -110,4 +110,13 @@ int32_t LoadedClient::Alive() const {
   return alive;
 }
 
+void ExpectCommandsAnswered(const ClientLibrary& api) {
+  int32_t out1 = kUntouched;
+  int32_t out2 = kUntouched;
+  EXPECT_EQ(api.ClientCommand1(1000, -58, &out1, &out2), CLIENT_S_OK);
+  EXPECT_EQ(out1, 942);
+  EXPECT_EQ(out2, 1058);
+  EXPECT_EQ(api.ClientCommand7(), CLIENT_S_OK);
+}
+
 }  // namespace kiv::test

@@ -103,4 +103,9 @@ class LoadedClient {
   FailAllocationsFn failAllocations_ = nullptr;
 };
 
+// Command 1 with inputs of its own (1000, -58) and command 7 (which needs
+// this process registered), each answered as the reference platform
+// answers them; failures are reported where called.
+void ExpectCommandsAnswered(const ClientLibrary& api);
+
 }  // namespace kiv::test
